@@ -1,0 +1,60 @@
+#include "core/win/Crypt.h"
+
+#include <utility>
+
+#include "core/win/Error.h"
+
+namespace zel {
+
+TCryptProv TCryptProv::VerifyContext() {
+  TCryptProv p;
+  if (!CryptAcquireContextW(&p.FProv, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
+    RaiseLastOSError(L"CryptAcquireContextW");
+  return p;
+}
+
+TCryptProv::~TCryptProv() {
+  if (FProv != 0) CryptReleaseContext(FProv, 0);
+}
+
+TCryptProv::TCryptProv(TCryptProv&& other) noexcept : FProv(std::exchange(other.FProv, 0)) {}
+
+TCryptProv& TCryptProv::operator=(TCryptProv&& other) noexcept {
+  if (this != &other) {
+    if (FProv != 0) CryptReleaseContext(FProv, 0);
+    FProv = std::exchange(other.FProv, 0);
+  }
+  return *this;
+}
+
+TCryptHash::TCryptHash(const TCryptProv& prov, ALG_ID alg) {
+  if (!CryptCreateHash(prov.Get(), alg, 0, 0, &FHash)) RaiseLastOSError(L"CryptCreateHash");
+}
+
+TCryptHash::~TCryptHash() {
+  if (FHash != 0) CryptDestroyHash(FHash);
+}
+
+void TCryptHash::HashData(const void* data, size_t size) {
+  const BYTE* p = static_cast<const BYTE*>(data);
+  while (size > 0) {
+    DWORD piece = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (!CryptHashData(FHash, p, piece, 0)) RaiseLastOSError(L"CryptHashData");
+    p += piece;
+    size -= piece;
+  }
+}
+
+std::vector<BYTE> TCryptHash::Value() {
+  DWORD size = 0;
+  DWORD len = sizeof(size);
+  if (!CryptGetHashParam(FHash, HP_HASHSIZE, reinterpret_cast<BYTE*>(&size), &len, 0))
+    RaiseLastOSError(L"CryptGetHashParam");
+  std::vector<BYTE> value(size);
+  if (!CryptGetHashParam(FHash, HP_HASHVAL, value.data(), &size, 0))
+    RaiseLastOSError(L"CryptGetHashParam");
+  value.resize(size);
+  return value;
+}
+
+}  // namespace zel

@@ -1,0 +1,44 @@
+#pragma once
+// CryptoAPI owners: a provider context and a hash object. Each closes in its destructor.
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace zel {
+
+class TCryptProv {
+ public:
+  // The base provider (PROV_RSA_FULL) with a verify-only context: no key container is touched.
+  static TCryptProv VerifyContext();
+  TCryptProv() = default;
+  ~TCryptProv();
+  TCryptProv(const TCryptProv&) = delete;
+  TCryptProv& operator=(const TCryptProv&) = delete;
+  TCryptProv(TCryptProv&& other) noexcept;
+  TCryptProv& operator=(TCryptProv&& other) noexcept;
+  HCRYPTPROV Get() const { return FProv; }
+
+ private:
+  HCRYPTPROV FProv = 0;
+};
+
+class TCryptHash {
+ public:
+  // CryptCreateHash; raises EOSError on failure.
+  TCryptHash(const TCryptProv& prov, ALG_ID alg);
+  ~TCryptHash();
+  TCryptHash(const TCryptHash&) = delete;
+  TCryptHash& operator=(const TCryptHash&) = delete;
+  // CryptHashData; any size (fed in pieces that fit a DWORD).
+  void HashData(const void* data, size_t size);
+  // CryptGetHashParam(HP_HASHVAL). Finishes the hash: no more data can be fed afterwards.
+  std::vector<BYTE> Value();
+  HCRYPTHASH Get() const { return FHash; }
+
+ private:
+  HCRYPTHASH FHash = 0;
+};
+
+}  // namespace zel

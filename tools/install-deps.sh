@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs everything the build, the Wine test bench and the reference service need on a
+# Debian 12 machine. Safe to run again: apt skips what is already there.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+pkgs=(cmake ninja-build make g++ pkg-config
+      g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+      libz-mingw-w64-dev googletest
+      wine wine32:i386 wine64 xvfb xauth
+      libcpp-httplib-dev libssl-dev zlib1g-dev zip unzip openssl curl python3)
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+$SUDO apt-get update -qq
+# wine32 must be present before the first prefix is made, so everything goes in one step.
+$SUDO apt-get install -y -qq --no-install-recommends "${pkgs[@]}"
