@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/ApiBinding.h"
+#include "devices/DeviceModules.h"
 
 namespace zel {
 namespace {
@@ -39,6 +40,19 @@ TEST(SetupApiBindingTest, StartupAndExitCallsBalance) {
   EXPECT_EQ(ConfigManagerApiRefCount(), 0);
   EXPECT_FALSE(ConfigManagerApiBound());
   EXPECT_EQ(SetupApi().EnumDeviceInfo, nullptr);
+}
+
+TEST(SetupApiBindingTest, ModuleLoaderBindsAndReleasesBoth) {
+  TModuleHooks hooks;
+  AddDeviceModuleHooks(hooks);
+  LoadModules(hooks);
+  EXPECT_EQ(SetupApiRefCount(), 2);
+  EXPECT_NE(SetupApi().GetClassDevsExW, nullptr);
+  EXPECT_TRUE(ConfigManagerApiBound());
+  UnloadModules();
+  EXPECT_EQ(SetupApiRefCount(), 0);
+  EXPECT_EQ(SetupApi().GetClassDevsExW, nullptr);
+  EXPECT_FALSE(ConfigManagerApiBound());
 }
 
 TEST(ApiBindingTest, OneMissingEntryLeavesNothingBound) {
