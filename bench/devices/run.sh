@@ -3,9 +3,14 @@
 #   bench/devices/run.sh [BUILD_DIR] [PASSES]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 passes=${2:-20}
-cd "$build"
-ctest -R 'bench.start|devices.fixture' >/dev/null
-./wine-run bench/devices/bench_devlist.exe "$passes"
-ctest -R bench.stop >/dev/null
+bench="$root/tools/wine-bench.sh"
+prefix="$build/wineprefix"
+state="$build/bench-state"
+# One wineserver for the import and the run: a new one drops the display devices' driver keys.
+bash "$bench" start "$prefix" "$state" >/dev/null
+trap 'bash "$bench" stop "$prefix" "$state" >/dev/null' EXIT
+bash "$root/tools/fixture/import.sh" "$build/native/fixture/zel-devfixture" "$build/wine-run" \
+  "$build/fixture" >/dev/null
+"$build/wine-run" "$build/bench/devices/bench_devlist.exe" "$passes"

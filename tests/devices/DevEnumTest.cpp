@@ -157,6 +157,9 @@ TEST_F(DevEnumTest, NamesDriverValuesAndTheirLimits) {
       {L"SCSI\\DISK&VEN_NVME&PROD_SAMSUNG_SSD_970\\5&2B8F4E1&0&000000", &TDrvRec::DevName,
        L"Samsung SSD 970 EVO Plus 500GB"},
       {L"ACPI\\PNP0303\\4&2F2EA77D&0", &TDrvRec::DevName, L"Standard PS/2 Keyboard"},
+      // Display devices keep their driver data while the bench's one wineserver runs.
+      {L"ROOT\\NVDISPLAY\\0000", &TDrvRec::ClassName, L"Display adapters"},
+      {L"ROOT\\NVDISPLAY\\0000", &TDrvRec::DriverVersion, L"27.21.14.6109"},
       // 250 characters stay whole, 251 are cut
       {L"USB\\VID_2341&PID_0043\\5&2C3D4E5F&0&12", &TDrvRec::DriverVersion, v250},
       {L"USB\\VID_2341&PID_0042\\5&2C3D4E5F&0&13", &TDrvRec::DriverVersion,
