@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/DebugLog.h"
 #include "devices/DevText.h"
+#include "devices/DriverKey.h"
 #include "devices/SetupApi.h"
 #include "tests/devices/FixtureMachine.h"
+#include "tests/support/TestSupport.h"
 
 namespace zel {
 namespace {
@@ -58,6 +61,24 @@ TEST_F(DeviceHelperTest, NumbersGuidsAndNonTextTypes) {
   EXPECT_EQ(FHelper.RemovalPolicy(), L"");
   EXPECT_EQ(FHelper.PowerData(), L"");
   EXPECT_EQ(GuidToText(FHelper.BusTypeGUID()), L"{00000000-0000-0000-0000-000000000000}");
+}
+
+TEST_F(DeviceHelperTest, DriverValuesOfOddTypesReadAsEmptyAndAreLogged) {
+  Point(kCamera);
+  test::TTempDir dir;
+  SetDebugLogFile(dir.File(L"debug.log"));
+  SetDebugMode(true);
+  TDriverKeyValues v = ReadDriverKey(FHelper.DriverName());
+  SetDebugMode(false);
+  EXPECT_TRUE(v.HasInfPath);
+  EXPECT_EQ(v.InfPath, L"oem60.inf");
+  EXPECT_EQ(v.DriverDate, L"4-4-2014");
+  EXPECT_EQ(v.DriverVersion, L"");  // REG_DWORD
+  EXPECT_EQ(v.ProviderName, L"");   // REG_BINARY
+  std::string log = test::ReadFileBytes(dir.File(L"debug.log"));
+  EXPECT_NE(log.find("value DriverVersion of "), std::string::npos) << log;
+  EXPECT_NE(log.find("value ProviderName of "), std::string::npos) << log;
+  EXPECT_EQ(log.find("value InfPath"), std::string::npos) << log;
 }
 
 TEST_F(DeviceHelperTest, UnboundSetupApiGivesEmptyResults) {
