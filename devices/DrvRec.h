@@ -91,7 +91,8 @@ using TGUIDList = TRecList<TGUIDRec>;
 // Position 1 .. Count of the first device whose DeviceUID equals uid exactly; 0 when uid is
 // empty or not found.
 int FindDrvIndex(const TDrvList& list, const std::wstring& uid);
-// Position of the first class whose ClassGUID equals guid exactly (letter case counts); 0 when none.
+// Position of the first class whose ClassGUID equals guid exactly (letter case counts); 0 when
+// none.
 int FindGUIDIndex(const std::wstring& guid, const TGUIDList& list);
 
 // Stable sorts by the decimal value of RemShowOrder / RemInstOrder, largest first; a text that

@@ -32,10 +32,12 @@ std::wstring SysInfoReport(const TSysInfo& i) {
   o += L"[windows]\r\n";
   Line(o, L"Product", w.Product);
   Line(o, L"ProdType", w.ProdType);
-  Line(o, L"Version", std::to_wstring(w.MajorVers) + L"." + std::to_wstring(w.MinorVers) + L"." +
-                          std::to_wstring(w.Build));
-  Line(o, L"ServicePack", w.SPName + L" (" + std::to_wstring(w.SPMajorVers) + L"." +
-                              std::to_wstring(w.SPMinorVers) + L")");
+  Line(o, L"Version",
+       std::to_wstring(w.MajorVers) + L"." + std::to_wstring(w.MinorVers) + L"." +
+           std::to_wstring(w.Build));
+  Line(o, L"ServicePack",
+       w.SPName + L" (" + std::to_wstring(w.SPMajorVers) + L"." + std::to_wstring(w.SPMinorVers) +
+           L")");
   Line(o, L"Is3264", w.Is3264);
   Line(o, L"Abbr", w.Abbr);
   Line(o, L"FullName", w.FullName);

@@ -102,7 +102,7 @@ std::string DecodeDiskSerial(const std::string& raw, size_t n) {
   if (t.size() < n) return t;
   std::string out(65, ' ');
   auto hex = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0'
+    return c >= '0' && c <= '9'   ? c - '0'
            : c >= 'a' && c <= 'f' ? c - 'a' + 10
            : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                   : -1;

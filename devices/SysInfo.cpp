@@ -81,12 +81,12 @@ void GetSysInfo(TSysInfo& info, const std::wstring& sysDir) {
   }
   info.PhysMem = PhysMemText(GetPhysMemMB());
   const std::pair<const wchar_t*, const std::wstring*> lines[] = {
-      {L"CompManuf: ", &info.CompManuf},   {L"CompModel: ", &info.CompModel},
-      {L"CPUName: ", &info.CPUName},       {L"CPUSerial: ", &info.CPUSerial},
-      {L"MBManuf: ", &info.MBManuf},       {L"MBProdName: ", &info.MBProdName},
-      {L"MBSerial: ", &info.MBSerial},     {L"HDDModel: ", &info.HDDModel},
-      {L"HDDSerial: ", &info.HDDSerial},   {L"BIOSVersion: ", &info.BIOSVersion},
-      {L"PhysMem: ", &info.PhysMem},       {L"SysUserName: ", &info.SysUserName}};
+      {L"CompManuf: ", &info.CompManuf}, {L"CompModel: ", &info.CompModel},
+      {L"CPUName: ", &info.CPUName},     {L"CPUSerial: ", &info.CPUSerial},
+      {L"MBManuf: ", &info.MBManuf},     {L"MBProdName: ", &info.MBProdName},
+      {L"MBSerial: ", &info.MBSerial},   {L"HDDModel: ", &info.HDDModel},
+      {L"HDDSerial: ", &info.HDDSerial}, {L"BIOSVersion: ", &info.BIOSVersion},
+      {L"PhysMem: ", &info.PhysMem},     {L"SysUserName: ", &info.SysUserName}};
   for (const auto& l : lines) DebugLog(l.first + *l.second);
   GetWindowsTypeEx(info.WindowsTypeEx);
 }

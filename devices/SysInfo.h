@@ -12,15 +12,15 @@ struct TSysInfo {
   std::wstring CompManuf;
   std::wstring CompModel;
   std::wstring CPUName;
-  std::wstring CPUSerial;  // Win32_Processor.ProcessorId
+  std::wstring CPUSerial;    // Win32_Processor.ProcessorId
   std::wstring SysUserName;  // the computer's network name, despite the name
-  std::wstring PhysMem;  // "8 GB", "768 MB"
+  std::wstring PhysMem;      // "8 GB", "768 MB"
   std::wstring MBManuf;
   std::wstring MBProdName;
   std::wstring MBSerial;
   std::wstring BIOSVersion;  // caption and serial number
-  std::wstring BIOSSerial;  // never filled
-  std::wstring OSSerial;  // never filled
+  std::wstring BIOSSerial;   // never filled
+  std::wstring OSSerial;     // never filled
   std::wstring HDDModel;
   std::wstring HDDSerial;
   std::wstring SysDriveLetter;  // "C:"

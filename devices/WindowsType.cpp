@@ -177,10 +177,10 @@ TWindowsTypeEx NameWindows(const TVersionFacts& f, const std::function<int32_t()
   } else if (f.Major == 5 && f.Minor == 0) {
     w.Product = L"Windows 2000";
     w.Abbr = L"2000";
-    w.ProdType = workstation               ? L"Professional"
-                 : has(kSuiteDatacenter)   ? L"Datacenter Server"
-                 : has(kSuiteEnterprise)   ? L"Advanced Server"
-                                           : L"Server";
+    w.ProdType = workstation             ? L"Professional"
+                 : has(kSuiteDatacenter) ? L"Datacenter Server"
+                 : has(kSuiteEnterprise) ? L"Advanced Server"
+                                         : L"Server";
   } else if (f.Major == 5 && f.Minor == 1) {
     w.Product = L"Windows XP";
     w.Abbr = L"xp";

@@ -12,8 +12,8 @@ int32_t GetOSSKU() {
   if (!wmi) return 0;
   try {
     std::wstring text;
-    for (const auto& row :
-         wmi->Select(L"SELECT OperatingSystemSKU FROM Win32_OperatingSystem", {L"OperatingSystemSKU"}))
+    for (const auto& row : wmi->Select(L"SELECT OperatingSystemSKU FROM Win32_OperatingSystem",
+                                       {L"OperatingSystemSKU"}))
       text = TrimText(row[0]);
     if (text.empty() || text.size() > 9) return 0;
     int32_t v = 0;

@@ -1,6 +1,7 @@
 #include "devices/Wmi.h"
 
 #include <windows.h>
+// needs the Windows types declared first
 #include <wbemidl.h>
 
 #include "core/DebugLog.h"

@@ -2,6 +2,7 @@
 // registry reads with fixed buffers and no lists. Prints both times and their ratio.
 //   bench_devlist [passes]      (default 20)
 #include <windows.h>
+// needs the Windows types declared first
 #include <setupapi.h>
 
 #include <cstdio>
@@ -28,8 +29,8 @@ int FloorPass() {
   if (set == INVALID_HANDLE_VALUE) return 0;
   static const DWORD props[] = {SPDRP_FRIENDLYNAME, SPDRP_DEVICEDESC, SPDRP_DRIVER,
                                 SPDRP_HARDWAREID, SPDRP_COMPATIBLEIDS};
-  static const wchar_t* const values[] = {L"InfPath",       L"DriverDate",   L"ProviderName",
-                                          L"DriverVersion", L"InfSection",   L"InfSectionExt"};
+  static const wchar_t* const values[] = {L"InfPath",       L"DriverDate", L"ProviderName",
+                                          L"DriverVersion", L"InfSection", L"InfSectionExt"};
   std::set<std::wstring> classes;
   int n = 0;
   SP_DEVINFO_DATA data;
@@ -45,7 +46,8 @@ int FloorPass() {
       SetupDiGetClassDescriptionW(&data.ClassGuid, buf, 1024, nullptr);
     for (DWORD p : props) {
       DWORD type = 0;
-      BYTE* out = p == SPDRP_DRIVER ? reinterpret_cast<BYTE*>(driver) : reinterpret_cast<BYTE*>(buf);
+      BYTE* out =
+          p == SPDRP_DRIVER ? reinterpret_cast<BYTE*>(driver) : reinterpret_cast<BYTE*>(buf);
       DWORD size = p == SPDRP_DRIVER ? sizeof driver : sizeof buf;
       SetupDiGetDeviceRegistryPropertyW(set, &data, p, &type, out, size, nullptr);
     }
@@ -90,7 +92,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::printf("devices walked: %d, listed: %d in %d classes, passes: %d\n", devices, drv.Count(),
               classes.Count(), passes);
-  std::printf("floor (bare walk and registry reads): %.2f ms per pass\n", floorTime * 1000 / passes);
+  std::printf("floor (bare walk and registry reads): %.2f ms per pass\n",
+              floorTime * 1000 / passes);
   std::printf("BuildDevList: %.2f ms per pass\n", buildTime * 1000 / passes);
   std::printf("ratio BuildDevList / floor: %.2f\n", buildTime / floorTime);
   zel::UnloadSetupApi();

@@ -1,9 +1,8 @@
-#include "devices/DeviceHelper.h"
-
 #include <gtest/gtest.h>
 
 #include "core/DebugLog.h"
 #include "devices/DevText.h"
+#include "devices/DeviceHelper.h"
 #include "devices/DriverKey.h"
 #include "devices/SetupApi.h"
 #include "tests/devices/FixtureMachine.h"
@@ -136,9 +135,9 @@ TEST(DeviceTextTest, GuidTextRoundTrip) {
   GUID g;
   ASSERT_TRUE(TextToGuid(L"{4d36e97d-e325-11ce-bfc1-08002be10318}", g));
   EXPECT_EQ(GuidToText(g), L"{4D36E97D-E325-11CE-BFC1-08002BE10318}");
-  for (const wchar_t* bad : {L"", L"4D36E97D-E325-11CE-BFC1-08002BE10318",
-                             L"{4D36E97D-E325-11CE-BFC1-08002BE1031G}",
-                             L"{4D36E97D+E325-11CE-BFC1-08002BE10318}"})
+  for (const wchar_t* bad :
+       {L"", L"4D36E97D-E325-11CE-BFC1-08002BE10318", L"{4D36E97D-E325-11CE-BFC1-08002BE1031G}",
+        L"{4D36E97D+E325-11CE-BFC1-08002BE10318}"})
     EXPECT_FALSE(TextToGuid(bad, g)) << bad;
 }
 

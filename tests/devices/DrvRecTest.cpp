@@ -1,6 +1,6 @@
-#include "devices/DrvRec.h"
-
 #include <gtest/gtest.h>
+
+#include "devices/DrvRec.h"
 
 namespace zel {
 namespace {
@@ -57,9 +57,17 @@ TEST(DrvListTest, OrderKeyReadsDecimalIntegersOnly) {
   struct {
     const wchar_t* text;
     int64_t key;
-  } cases[] = {{L"", 0},     {L"x", 0},        {L"5", 5},           {L"-3", -3},
-               {L"+7", 7},   {L"12a", 0},      {L" 5", 0},          {L"-", 0},
-               {L"2147483647", 2147483647},    {L"2147483648", 0},  {L"99999999999999999999", 0}};
+  } cases[] = {{L"", 0},
+               {L"x", 0},
+               {L"5", 5},
+               {L"-3", -3},
+               {L"+7", 7},
+               {L"12a", 0},
+               {L" 5", 0},
+               {L"-", 0},
+               {L"2147483647", 2147483647},
+               {L"2147483648", 0},
+               {L"99999999999999999999", 0}};
   for (const auto& c : cases) EXPECT_EQ(OrderKey(c.text), c.key) << c.text;
 }
 
@@ -154,12 +162,11 @@ TEST(MergeSavedTest, CopiesOffersOfDatedRecordsAndMarksTheirClass) {
   EXPECT_EQ(d.nDriverDate, expected.nDriverDate);
   EXPECT_EQ(d.DevName, L"");
   auto fields = [](const TDrvRec& r) {
-    return std::vector<std::wstring>{r.nDriverDate,   r.nProviderName, r.nDriverVersion,
-                                     r.FriendlynDriverDate, r.RemIDDrv, r.RemHWID,
-                                     r.RemShowOrder,  r.RemInstOrder,  r.LocInfPath,
-                                     r.LocInfSection, r.URL,           r.RemInfPath,
-                                     r.RemInfSection, r.RemFnHash,     r.RemFnSize,
-                                     r.RemDrvRank};
+    return std::vector<std::wstring>{
+        r.nDriverDate, r.nProviderName, r.nDriverVersion, r.FriendlynDriverDate, r.RemIDDrv,
+        r.RemHWID,     r.RemShowOrder,  r.RemInstOrder,   r.LocInfPath,          r.LocInfSection,
+        r.URL,         r.RemInfPath,    r.RemInfSection,  r.RemFnHash,           r.RemFnSize,
+        r.RemDrvRank};
   };
   EXPECT_EQ(fields(d), fields(expected));
   EXPECT_EQ(list[2].URL, L"kept");

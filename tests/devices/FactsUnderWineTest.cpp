@@ -1,8 +1,7 @@
 // The machine facts and the Windows naming as the diagnostic reports them under Wine's
 // Windows 10, 7 and XP modes (chosen per program through Wine's AppDefaults).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <map>
 #include <sstream>

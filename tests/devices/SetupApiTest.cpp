@@ -1,9 +1,8 @@
-#include "devices/SetupApi.h"
-
 #include <gtest/gtest.h>
 
 #include "devices/ApiBinding.h"
 #include "devices/DeviceModules.h"
+#include "devices/SetupApi.h"
 
 namespace zel {
 namespace {
@@ -57,8 +56,8 @@ TEST(SetupApiBindingTest, ModuleLoaderBindsAndReleasesBoth) {
 
 TEST(ApiBindingTest, OneMissingEntryLeavesNothingBound) {
   FARPROC present = nullptr, missing = nullptr;
-  TApiBinding b(L"version.dll", {{"GetFileVersionInfoSizeW", &present},
-                                 {"NoSuchExportAnywhere", &missing}});
+  TApiBinding b(L"version.dll",
+                {{"GetFileVersionInfoSizeW", &present}, {"NoSuchExportAnywhere", &missing}});
   EXPECT_FALSE(b.Load());
   EXPECT_EQ(present, nullptr);
   EXPECT_FALSE(b.Bound());

@@ -1,10 +1,9 @@
-#include "devices/SysFacts.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <stdexcept>
 
+#include "devices/SysFacts.h"
 #include "devices/Wmi.h"
 
 namespace zel {
@@ -70,9 +69,9 @@ TEST(WmiFactsTest, NoConnectionGivesEveryFallback) {
   TSysInfo info;
   info.SysDriveLetter = L"C:";
   QueryWMIFacts(info, nullptr);
-  for (const std::wstring* f : {&info.CompManuf, &info.CompModel, &info.CPUName, &info.CPUSerial,
-                                &info.SysUserName, &info.MBManuf, &info.MBProdName,
-                                &info.MBSerial, &info.BIOSVersion})
+  for (const std::wstring* f :
+       {&info.CompManuf, &info.CompModel, &info.CPUName, &info.CPUSerial, &info.SysUserName,
+        &info.MBManuf, &info.MBProdName, &info.MBSerial, &info.BIOSVersion})
     EXPECT_EQ(*f, L"Undefined");
   EXPECT_EQ(info.SysDriveLetter, L"");
 }
@@ -85,7 +84,8 @@ TEST(DiskSerialTest, Decoding) {
       // pairs 39 57 give "9W", swapped within the word: "W9"
       {hex40, "W9"},
       {hex40 + "4142", "W9"},  // 44 digits: only the first 40 are read
-      {"5A4E30303030303030303030303030303030" "4B20",
+      {"5A4E30303030303030303030303030303030"
+       "4B20",
        "NZ0000000000000000 K"},
       {"  S4EVNF0M123456  ", "S4EVNF0M123456"},  // short: trimmed only
       {" " + hex40, hex40},  // starts with a blank: the first pair is not hexadecimal
@@ -111,8 +111,8 @@ TEST(DiskDescriptorTest, ModelAndSerialFromTheirOffsets) {
   EXPECT_EQ(m, "Samsung SSD 860");  // control bytes dropped from the model only
   EXPECT_EQ(s, " S3Z\x02");
 
-  put32(16, 0);      // absent
-  put32(24, 5000);   // outside the data
+  put32(16, 0);     // absent
+  put32(24, 5000);  // outside the data
   ASSERT_TRUE(ParseStorageDescriptor(d.data(), d.size(), m, s));
   EXPECT_EQ(m, "");
   EXPECT_EQ(s, "");
@@ -127,9 +127,8 @@ TEST(DiskDescriptorTest, ModelAndSerialFromTheirOffsets) {
 
 TEST(MemoryTextTest, MegabytesUpToOneGigabyteThenWholeGigabytesHalfToEven) {
   const std::pair<uint32_t, const wchar_t*> cases[] = {
-      {0, L"0 MB"},       {768, L"768 MB"},   {1024, L"1024 MB"}, {1025, L"1 GB"},
-      {1536, L"2 GB"},    {2560, L"2 GB"},    {3584, L"4 GB"},    {8076, L"8 GB"},
-      {16303, L"16 GB"}};
+      {0, L"0 MB"},    {768, L"768 MB"}, {1024, L"1024 MB"}, {1025, L"1 GB"},  {1536, L"2 GB"},
+      {2560, L"2 GB"}, {3584, L"4 GB"},  {8076, L"8 GB"},    {16303, L"16 GB"}};
   for (const auto& c : cases) EXPECT_EQ(PhysMemText(c.first), c.second) << c.first;
   EXPECT_FALSE(IsLaptopBatteryFlag(128));
   EXPECT_TRUE(IsLaptopBatteryFlag(255));

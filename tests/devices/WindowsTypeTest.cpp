@@ -1,6 +1,6 @@
-#include "devices/WindowsType.h"
-
 #include <gtest/gtest.h>
+
+#include "devices/WindowsType.h"
 
 namespace zel {
 namespace {
@@ -46,13 +46,17 @@ TEST(WindowsNamingTest, EveryVersionRow) {
       {Facts(5, 1, 1, 0, kX86), L"Windows XP", L"Professional", L"xp-32"},
       // XP Professional x64 is a 5.2 workstation.
       {Facts(5, 2, 1), L"Windows Server 2003", L"", L"xp-64"},
-      {Facts(5, 2, 3, 0, kAmd64, true), L"Windows Server 2003 R2", L"Standard x64 Edition", L"xp-64"},
+      {Facts(5, 2, 3, 0, kAmd64, true), L"Windows Server 2003 R2", L"Standard x64 Edition",
+       L"xp-64"},
       {Facts(5, 2, 3, 0x80), L"Windows Server 2003", L"Datacenter x64 Edition", L"xp-64"},
       {Facts(5, 2, 3, 0x2), L"Windows Server 2003", L"Enterprise x64 Edition", L"xp-64"},
-      {Facts(5, 2, 3, 0x80, kIa64), L"Windows Server 2003", L"Datacenter Edition for Itanium-based Systems", L"xp-64"},
-      {Facts(5, 2, 3, 0x2, kIa64), L"Windows Server 2003", L"Enterprise Edition for Itanium-based Systems", L"xp-64"},
+      {Facts(5, 2, 3, 0x80, kIa64), L"Windows Server 2003",
+       L"Datacenter Edition for Itanium-based Systems", L"xp-64"},
+      {Facts(5, 2, 3, 0x2, kIa64), L"Windows Server 2003",
+       L"Enterprise Edition for Itanium-based Systems", L"xp-64"},
       {Facts(5, 2, 3, 0, kIa64), L"Windows Server 2003", L"", L"xp-64"},
-      {Facts(5, 2, 3, 0x4000 | 0x80, kX86), L"Windows Server 2003", L"Compute Cluster Edition", L"xp-32"},
+      {Facts(5, 2, 3, 0x4000 | 0x80, kX86), L"Windows Server 2003", L"Compute Cluster Edition",
+       L"xp-32"},
       {Facts(5, 2, 3, 0x80 | 0x2, kX86), L"Windows Server 2003", L"Datacenter Edition", L"xp-32"},
       {Facts(5, 2, 3, 0x2 | 0x400, kX86), L"Windows Server 2003", L"Enterprise Edition", L"xp-32"},
       {Facts(5, 2, 3, 0x400, kX86), L"Windows Server 2003", L"Web Edition", L"xp-32"},
