@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/DebugLog.h"
+#include "core/SysVars.h"
 #include "core/text/Convert.h"
 #include "core/win/Handle.h"
 #include "devices/DevText.h"
@@ -90,5 +91,7 @@ void GetSysInfo(TSysInfo& info, const std::wstring& sysDir) {
   for (const auto& l : lines) DebugLog(l.first + *l.second);
   GetWindowsTypeEx(info.WindowsTypeEx);
 }
+
+void GetSysInfo(TSysInfo& info, const TSysVars& vars) { GetSysInfo(info, vars.SysDir); }
 
 }  // namespace zel

@@ -8,6 +8,8 @@
 
 namespace zel {
 
+struct TSysVars;
+
 struct TSysInfo {
   std::wstring CompManuf;
   std::wstring CompModel;
@@ -32,6 +34,8 @@ struct TSysInfo {
 // sysDir is the system folder; its drive stands in when WMI gives no system drive. Never
 // raises: every fact that cannot be read gets its fallback value.
 void GetSysInfo(TSysInfo& info, const std::wstring& sysDir);
+// The same with the system folder of the program's paths.
+void GetSysInfo(TSysInfo& info, const TSysVars& vars);
 
 // The five WMI queries, each with its own fallback. When WMI cannot be reached at all, every
 // query takes its fallback.
