@@ -86,6 +86,13 @@ class TRecList {
 };
 
 using TDrvList = TRecList<TDrvRec>;
+
+// The 29 field names of TDrvRec, in their order; the saved list and the debug dumps name
+// fields so.
+extern const wchar_t* const kDrvRecFieldNames[29];
+// The field of that name (exact spelling); null for any other name.
+std::wstring* DrvRecField(TDrvRec& rec, const std::wstring& name);
+const std::wstring* DrvRecField(const TDrvRec& rec, const std::wstring& name);
 using TGUIDList = TRecList<TGUIDRec>;
 
 // Position 1 .. Count of the first device whose DeviceUID equals uid exactly; 0 when uid is

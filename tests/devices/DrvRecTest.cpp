@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "devices/DrvRec.h"
 
 namespace zel {
@@ -99,6 +101,23 @@ TEST(DrvListTest, SortsAreStableLargestFirstAndIncludeTheLastRecord) {
   one.Add(Dev(L"only"));
   SortDrvListByShowOrder(one);
   EXPECT_EQ(one[1].DeviceUID, L"only");
+}
+
+TEST(DrvListTest, EveryFieldHasItsOwnName) {
+  TDrvRec r;
+  std::vector<std::wstring*> seen;
+  for (const wchar_t* name : kDrvRecFieldNames) {
+    std::wstring* f = DrvRecField(r, name);
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), f), 0) << name;
+    seen.push_back(f);
+    *f = name;
+  }
+  EXPECT_EQ(r.DeviceUID, L"DeviceUID");
+  EXPECT_EQ(r.FriendlynDriverDate, L"FriendlynDriverDate");
+  EXPECT_EQ(r.RemInstOrder, L"RemInstOrder");
+  EXPECT_EQ(DrvRecField(r, L"deviceuid"), nullptr);
+  EXPECT_EQ(DrvRecField(r, L""), nullptr);
 }
 
 TEST(MergeSavedTest, CopiesOffersOfDatedRecordsAndMarksTheirClass) {
