@@ -5,10 +5,12 @@
 // needs the Windows types declared first
 #include <setupapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "devices/DevEnum.h"
 #include "devices/SetupApi.h"
@@ -66,6 +68,11 @@ int FloorPass() {
   return n;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -80,21 +87,24 @@ int wmain(int argc, wchar_t** argv) {
   zel::BuildDevList(drv, classes, level, view);
   int devices = FloorPass();
 
-  double floorTime = 0, buildTime = 0;
+  // Interleaved passes and medians: the machine is shared, and a burst of other work should
+  // hit both sides alike.
+  std::vector<double> floorTimes, buildTimes;
   for (int i = 0; i < passes; ++i) {
     double t0 = Now();
     FloorPass();
     double t1 = Now();
     zel::BuildDevList(drv, classes, level, view);
     double t2 = Now();
-    floorTime += t1 - t0;
-    buildTime += t2 - t1;
+    floorTimes.push_back(t1 - t0);
+    buildTimes.push_back(t2 - t1);
   }
+  double floorTime = Median(floorTimes), buildTime = Median(buildTimes);
   std::printf("devices walked: %d, listed: %d in %d classes, passes: %d\n", devices, drv.Count(),
               classes.Count(), passes);
-  std::printf("floor (bare walk and registry reads): %.2f ms per pass\n",
-              floorTime * 1000 / passes);
-  std::printf("BuildDevList: %.2f ms per pass\n", buildTime * 1000 / passes);
+  std::printf("floor (bare walk and registry reads): %.2f ms per pass (median)\n",
+              floorTime * 1000);
+  std::printf("BuildDevList: %.2f ms per pass (median)\n", buildTime * 1000);
   std::printf("ratio BuildDevList / floor: %.2f\n", buildTime / floorTime);
   zel::UnloadSetupApi();
   return 0;
