@@ -55,13 +55,14 @@ TEST(FileHelpers, SpoolerFoldersHaveNoTrailingZero) {
 }
 
 TEST(CommandLine, SwitchNeedsPrefixAndIgnoresCase) {
-  const std::vector<std::wstring> args = {L"C:\\x\\Zelmarine.exe", L"-OT", L"/As", L"ss",
-                                          L"/lr=1", L"--ai"};
+  const std::vector<std::wstring> args = {
+      L"C:\\x\\Zelmarine.exe", L"-OT", L"/As", L"ss", L"/lr=1", L"--ai"};
   struct Case {
     const wchar_t* name;
     bool present;
-  } cases[] = {{L"ot", true},  {L"as", true},  {L"ss", false}, {L"lr", false},
-               {L"ai", false}, {L"x\\zelmarine.exe", false}, {L"", false}};
+  } cases[] = {{L"ot", true},  {L"as", true},  {L"ss", false},
+               {L"lr", false}, {L"ai", false}, {L"x\\zelmarine.exe", false},
+               {L"", false}};
   for (const Case& c : cases) EXPECT_EQ(HasSwitchIn(args, c.name), c.present) << c.name;
   EXPECT_FALSE(HasSwitchIn({L"/ot"}, L"ot"));  // the program's own name is no parameter
   EXPECT_FALSE(HasSwitch(L"no_such_switch"));
