@@ -101,7 +101,8 @@ void FillSysVars(TSysVars& v, const std::wstring& exePath) {
   v.ExtInstDebug = false;
   v.OSLang = GetOSLang();
   TVersionInfo info(v.AppExe);
-  if (info.Valid()) {
+  VS_FIXEDFILEINFO fixed;
+  if (info.GetFixed(fixed)) {
     TLongVersion ver = info.ProductVersion();
     v.LVers = LongVersionToStr(ver);
     v.SVers = LongVersionToShortStr(ver);
