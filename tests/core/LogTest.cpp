@@ -35,7 +35,7 @@ TEST(AppendLogLine, ResultCodesAndLineEnds) {
 TEST(DebugLogFile, NamedAfterStartTimeAndWrittenOnlyInDebugMode) {
   test::TTempDir dir;
   const std::wstring ptmp = dir.Path() + L"\\";
-  SYSTEMTIME t{2016, 11, 2, 15, 17, 7, 57, 0};
+  TLogTime t{2016, 11, 15, 17, 7, 57};
   EXPECT_EQ(DebugLogName(ptmp, t), ptmp + L"debug_2016_11_15_17_07_57.log");
 
   StartDebugLog(ptmp);
