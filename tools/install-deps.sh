@@ -8,7 +8,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
 pkgs=(cmake ninja-build make g++ pkg-config
       g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-      libz-mingw-w64-dev googletest
+      libz-mingw-w64-dev googletest libgtest-dev
       wine wine32:i386 wine64 xvfb xauth
       libcpp-httplib-dev libssl-dev zlib1g-dev zip unzip openssl curl python3)
 

@@ -1,0 +1,79 @@
+#pragma once
+// A small HTTP/1.x server on one loopback socket: one thread and one request per connection,
+// always "Connection: close". The service needs to misbehave on purpose (refuse, reset, drop,
+// cut a body short, trickle it), which is why the socket work is in our own hands.
+#include <any>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zel::refsvc {
+
+struct THttpRequest {
+  std::string Method, Target, Path, Query, Version;  // Version: "HTTP/1.0" or "HTTP/1.1"
+  std::map<std::string, std::string> Headers;         // names in lower case
+  std::string Body;
+  std::string Header(const std::string& lowerName) const;
+};
+
+class THttpConnection {
+ public:
+  explicit THttpConnection(int fd) : FFd(fd) {}
+  bool Send(const std::string& bytes);  // false once the peer is gone
+  void Reset();                         // close with RST instead of FIN
+  int Fd() const { return FFd; }
+  std::any Context;  // what the open hook chose for this connection
+
+ private:
+  int FFd;
+};
+
+class THttpServer {
+ public:
+  // Called once per connection before it is read; false resets it at once.
+  using TOpenHook = std::function<bool(THttpConnection&)>;
+  // Called with each well-formed request; writes the whole response itself.
+  using THandler = std::function<void(const THttpRequest&, THttpConnection&)>;
+  // Called about ten times a second: true keeps the listening socket closed.
+  using TRefuseProbe = std::function<bool()>;
+
+  // Binds at once; port 0 takes any free port. Throws std::runtime_error when it cannot bind.
+  THttpServer(const std::string& host, int port, THandler handler, TOpenHook open,
+              TRefuseProbe refuse);
+  ~THttpServer();
+  THttpServer(const THttpServer&) = delete;
+  THttpServer& operator=(const THttpServer&) = delete;
+
+  int Port() const { return FPort; }
+  void Run();   // serves until Stop
+  void Stop();  // from any thread; Run returns once open connections have ended
+
+  static constexpr size_t kMaxHeader = 64 * 1024;
+  static constexpr size_t kMaxBody = 32 * 1024 * 1024;
+
+ private:
+  void Listen();
+  void Serve(int fd);
+  std::string FHost;
+  int FPort;
+  int FListen = -1;
+  THandler FHandler;
+  TOpenHook FOpen;
+  TRefuseProbe FRefuse;
+  std::atomic<bool> FStop{false};
+  std::mutex FLock;
+  std::condition_variable FIdle;
+  int FActive = 0;
+};
+
+// Writes a status line, the headers, "Connection: close" and the body.
+std::string ResponseHead(const THttpRequest& req, int status,
+                         const std::vector<std::pair<std::string, std::string>>& headers);
+const char* StatusText(int status);
+
+}  // namespace zel::refsvc

@@ -1,0 +1,287 @@
+#include "Service.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "Codec.h"
+
+namespace zel::refsvc {
+
+namespace {
+
+void MakeDir(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+    throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+  }
+}
+
+std::string ReadOptional(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Whether the Accept-Encoding header lets us answer with gzip (a q of 0 refuses it).
+bool AcceptsGzip(const std::string& header) {
+  std::istringstream in(header);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    size_t semi = item.find(';');
+    std::string token = item.substr(0, semi);
+    token.erase(0, token.find_first_not_of(" \t"));
+    token.erase(token.find_last_not_of(" \t") + 1);
+    for (auto& c : token) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (token != "gzip" && token != "x-gzip") continue;
+    if (semi != std::string::npos) {
+      std::string params = item.substr(semi + 1);
+      size_t q = params.find("q=");
+      if (q != std::string::npos && std::strtod(params.c_str() + q + 2, nullptr) <= 0) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+struct TRange {
+  enum { None, Partial, Unsatisfiable } Kind = None;
+  uint64_t First = 0, Last = 0;
+};
+
+// One "bytes=" range; several ranges or a malformed header are ignored (the whole file goes).
+TRange ParseRange(const std::string& header, uint64_t size) {
+  TRange r;
+  const std::string prefix = "bytes=";
+  if (header.compare(0, prefix.size(), prefix) != 0) return r;
+  std::string spec = header.substr(prefix.size());
+  if (spec.find(',') != std::string::npos) return r;
+  size_t dash = spec.find('-');
+  if (dash == std::string::npos) return r;
+  std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  auto digits = [](const std::string& s) {
+    return !s.empty() && s.size() < 19 &&
+           s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (a.empty()) {  // the last n bytes
+    if (!digits(b) || std::stoull(b) == 0) return r;
+    uint64_t n = std::min<uint64_t>(std::stoull(b), size);
+    if (size == 0) return r.Kind = TRange::Unsatisfiable, r;
+    r.Kind = TRange::Partial;
+    r.First = size - n;
+    r.Last = size - 1;
+    return r;
+  }
+  if (!digits(a) || (!b.empty() && !digits(b))) return r;
+  uint64_t first = std::stoull(a);
+  uint64_t last = b.empty() ? (size ? size - 1 : 0) : std::stoull(b);
+  if (!b.empty() && last < first) return r;
+  if (first >= size) return r.Kind = TRange::Unsatisfiable, r;
+  r.Kind = TRange::Partial;
+  r.First = first;
+  r.Last = std::min(last, size - 1);
+  return r;
+}
+
+}  // namespace
+
+TService::TService(const TServiceOptions& options)
+    : FOptions(options),
+      FKey(TPrivateKey::FromPemFile(options.KeyPath)),
+      FCatalog(TCatalog::Load(options.CatalogDir, FWarnings)),
+      FFaults(options.StateDir + "/faults") {
+  MakeDir(options.StateDir);
+  MakeDir(options.StateDir + "/requests");
+  FImages.Png1 = ReadOptional(options.CatalogDir + "/phsp1.png");
+  FImages.Png2 = ReadOptional(options.CatalogDir + "/phsp2.png");
+  // A connection's faults are chosen before it is read and hold for its one request.
+  FServer = std::make_unique<THttpServer>(
+      options.Host, options.Port,
+      [this](const THttpRequest& req, THttpConnection& conn) {
+        Handle(req, conn, std::any_cast<const TFaults&>(conn.Context));
+      },
+      [this](THttpConnection& conn) {
+        TFaults faults = FFaults.ForRequest();
+        conn.Context = faults;
+        return !faults.Reset;
+      },
+      [this]() { return FFaults.RefuseNow(); });
+}
+
+std::string TService::BaseUrl() const {
+  return "http://" + FOptions.Host + ":" + std::to_string(Port());
+}
+
+void TService::Handle(const THttpRequest& req, THttpConnection& conn, const TFaults& faults) {
+  long seq = ++FSeq;
+  const std::string api = "/api/1/";
+  if (req.Method == "POST" && req.Path == api + "scan") {
+    return HandleApi(req, conn, faults, TRequestKind::Scan, seq);
+  }
+  if (req.Method == "POST" && req.Path == api + "drvreq") {
+    return HandleApi(req, conn, faults, TRequestKind::DriverRequest, seq);
+  }
+  if ((req.Method == "GET" || req.Method == "HEAD") && req.Path.rfind("/files/", 0) == 0) {
+    return HandleDownload(req, conn, faults, seq);
+  }
+  if (req.Method == "GET" && (req.Path == "/site" || req.Path.rfind("/site/", 0) == 0)) {
+    Log(seq, req, 200, 0);
+    return HandleSite(req, conn);
+  }
+  Log(seq, req, 404, 0);
+  std::string body = "no such address\n";
+  conn.Send(ResponseHead(req, 404, {{"Content-Type", "text/plain"},
+                                    {"Content-Length", std::to_string(body.size())}}) + body);
+}
+
+void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const TFaults& faults,
+                         TRequestKind kind, long seq) {
+  const char* kindName = kind == TRequestKind::Scan ? "scan" : "drvreq";
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "%06ld-%s", seq, kindName);
+
+  TPacketResult packet = DecodePacket(req.Body, FKey);
+  std::string answer;
+  if (!packet.Ok) {
+    Keep(std::string(prefix) + ".body", req.Body);
+    static const std::pair<const char*, int> kStages[] = {
+        {"form", 1}, {"base64", 2}, {"rsa", 3}, {"zlib", 4}, {"utf8", 5}};
+    int internal = 0;
+    for (const auto& [stage, code] : kStages) {
+      if (packet.Stage == stage) internal = code;
+    }
+    answer = BuildErrorAnswer(kErrPacket, "Packet not readable (" + packet.Stage + "): " + packet.Error,
+                              internal, faults.Dage);
+  } else {
+    Keep(std::string(prefix) + ".txt", packet.Text);
+    Keep(std::string("last-") + kindName + ".txt", packet.Text);
+    TParseResult parsed = ParseRequest(packet.Text, kind);
+    if (!parsed.Ok) {
+      answer = BuildErrorAnswer(kErrLayout, "Request layout: " + parsed.Error, 10, faults.Dage);
+    } else {
+      auto items = kind == TRequestKind::Scan ? ChooseOffers(FCatalog, parsed.Request)
+                                              : std::vector<TAnswerItem>();
+      answer = BuildAnswer(&parsed.Request, items, faults, FImages, BaseUrl());
+    }
+  }
+  Keep(std::string(prefix) + ".answer", answer);
+
+  if (faults.DropApi) {
+    Log(seq, req, 0, 0);
+    return;
+  }
+  int status = faults.ApiStatus ? faults.ApiStatus : 200;
+  std::string body = faults.ApiStatus ? "service fault " + std::to_string(status) + "\n"
+                     : faults.EmptyAnswer ? std::string()
+                                          : answer;
+  std::vector<std::pair<std::string, std::string>> headers = {
+      {"Content-Type", "text/xml; charset=utf-8"}, {"Vary", "Accept-Encoding"}};
+  if (!body.empty() && !faults.NoGzip && AcceptsGzip(req.Header("accept-encoding"))) {
+    body = GzipCompress(body);
+    headers.emplace_back("Content-Encoding", "gzip");
+  }
+  headers.emplace_back("Content-Length", std::to_string(body.size()));
+  conn.Send(ResponseHead(req, status, headers) + body);
+  Log(seq, req, status, body.size());
+}
+
+void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn,
+                              const TFaults& faults, long seq) {
+  const bool head = req.Method == "HEAD";
+  std::string name;
+  const TPackage* package = nullptr;
+  if (PercentDecode(req.Path.substr(7), false, name)) package = FCatalog.FindArchive(name);
+  auto simple = [&](int status, const std::string& body,
+                    std::vector<std::pair<std::string, std::string>> extra = {}) {
+    extra.emplace_back("Content-Type", "text/plain");
+    extra.emplace_back("Content-Length", std::to_string(body.size()));
+    conn.Send(ResponseHead(req, status, extra) + (head ? "" : body));
+    Log(seq, req, status, head ? 0 : body.size());
+  };
+  if (!package) return simple(404, "no such archive\n");
+  if (faults.DropFiles) return Log(seq, req, 0, 0);
+  if (faults.FilesStatus) return simple(faults.FilesStatus, "service fault\n");
+
+  std::ifstream in(package->ArchivePath, std::ios::binary);
+  struct stat st {};
+  if (!in || stat(package->ArchivePath.c_str(), &st) != 0) return simple(500, "archive unreadable\n");
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+
+  TRange range;
+  if (!faults.IgnoreRange) range = ParseRange(req.Header("range"), size);
+  if (range.Kind == TRange::Unsatisfiable) {
+    return simple(416, "range not satisfiable\n", {{"Content-Range", "bytes */" + std::to_string(size)}});
+  }
+  uint64_t first = range.Kind == TRange::Partial ? range.First : 0;
+  uint64_t count = range.Kind == TRange::Partial ? range.Last - range.First + 1 : size;
+  std::vector<std::pair<std::string, std::string>> headers = {
+      {"Content-Type", "application/zip"}, {"Accept-Ranges", "bytes"}};
+  if (!faults.NoLength) headers.emplace_back("Content-Length", std::to_string(count));
+  if (range.Kind == TRange::Partial) {
+    headers.emplace_back("Content-Range", "bytes " + std::to_string(range.First) + "-" +
+                                              std::to_string(range.Last) + "/" +
+                                              std::to_string(size));
+  }
+  const int status = range.Kind == TRange::Partial ? 206 : 200;
+  if (!conn.Send(ResponseHead(req, status, headers)) || head) return Log(seq, req, status, 0);
+
+  uint64_t limit = faults.CutAfter >= 0 ? std::min<uint64_t>(count, faults.CutAfter) : count;
+  size_t chunk = 16384;
+  if (faults.Slow > 0) chunk = static_cast<size_t>(std::max<int64_t>(1, std::min<int64_t>(16384, faults.Slow / 10)));
+  in.seekg(static_cast<std::streamoff>(first));
+  std::string buf(chunk, '\0');
+  uint64_t sent = 0;
+  auto start = std::chrono::steady_clock::now();
+  while (sent < limit) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(chunk, limit - sent));
+    in.read(buf.data(), static_cast<std::streamsize>(want));
+    if (in.gcount() != static_cast<std::streamsize>(want)) break;
+    if (!conn.Send(buf.substr(0, want))) break;
+    sent += want;
+    if (faults.Slow > 0) {
+      auto due = start + std::chrono::microseconds(sent * 1000000 / static_cast<uint64_t>(faults.Slow));
+      std::this_thread::sleep_until(due);
+    }
+  }
+  Log(seq, req, status, sent);
+}
+
+void TService::HandleSite(const THttpRequest& req, THttpConnection& conn) {
+  std::string body =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Zelmarine</title></head>"
+      "<body><h1>Zelmarine</h1><p>This is the local driver service. Its catalog holds " +
+      std::to_string(FCatalog.Packages().size()) +
+      " driver packages.</p></body></html>\n";
+  conn.Send(ResponseHead(req, 200, {{"Content-Type", "text/html; charset=utf-8"},
+                                    {"Content-Length", std::to_string(body.size())}}) + body);
+}
+
+void TService::Log(long seq, const THttpRequest& req, int status, uint64_t bytes) {
+  std::lock_guard<std::mutex> hold(FLogLock);
+  std::ofstream out(FOptions.StateDir + "/access.log", std::ios::app);
+  out << seq << ' ' << req.Method << ' ' << req.Target << ' ' << status << ' ' << bytes
+      << " range=\"" << req.Header("range") << "\" accept-encoding=\""
+      << req.Header("accept-encoding") << "\" content-type=\"" << req.Header("content-type")
+      << "\" version=" << req.Version << '\n';
+}
+
+void TService::Keep(const std::string& name, const std::string& bytes) {
+  std::string path = FOptions.StateDir + "/requests/" + name;
+  std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::rename(tmp.c_str(), path.c_str());
+}
+
+}  // namespace zel::refsvc

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Codec.h"
+#include "Peer.h"
+#include "Service.h"
+
+namespace zel::refsvc::test {
+namespace {
+
+class Server : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FState = MakeTempDir();
+    WriteFile(FState + "/key.pem", TestKeys().PrivatePem);
+    TServiceOptions o;
+    o.KeyPath = FState + "/key.pem";
+    o.CatalogDir = ZEL_SAMPLE_CATALOG;
+    o.StateDir = FState + "/state";
+    FService = std::make_unique<TService>(o);
+    FThread = std::thread([this] { FService->Run(); });
+  }
+  void TearDown() override {
+    FService->Stop();
+    FThread.join();
+    std::system(("rm -rf " + FState).c_str());
+  }
+  int Port() const { return FService->Port(); }
+  void Faults(const std::string& text) { WriteFile(FState + "/state/faults", text); }
+  THttpReply Scan(const std::vector<TDeviceSpec>& devices, const std::string& headers = "") {
+    return Post(Port(), "/api/1/scan?v=1.0.0.7&hash=X&lang=en",
+                EncodeRequest(ScanRequest(devices), TestKeys().PublicPem), headers);
+  }
+  THttpReply Download(const std::string& name, const std::string& headers = "") {
+    return Get(Port(), "/files/" + name, headers);
+  }
+  std::string Archive(const std::string& name) {
+    return ReadFile(std::string(ZEL_SAMPLE_CATALOG) + "/" + name);
+  }
+  const TPackage& Package(const std::string& name) { return *FService->Catalog().FindArchive(name); }
+
+  std::string FState;
+  std::unique_ptr<TService> FService;
+  std::thread FThread;
+};
+
+std::string Value(const std::string& text, const std::string& tag, size_t from = 0) {
+  size_t a = text.find("<" + tag + ">", from);
+  size_t b = text.find("</" + tag + ">", from);
+  if (a == std::string::npos || b == std::string::npos) return "(absent)";
+  return text.substr(a + tag.size() + 2, b - a - tag.size() - 2);
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += what.size()) ++n;
+  return n;
+}
+
+TDeviceSpec Device(const std::string& hw, const std::string& date = "6-21-2006") {
+  TDeviceSpec d;
+  d.HardwareIds = hw;
+  d.Date = date;
+  d.Version = "1.0.0.0";
+  return d;
+}
+
+TEST_F(Server, AnswersAScanWithOffersAndKeepsTheRequest) {
+  THttpReply r = Scan({Device("PCI\\VEN_FFFF&DEV_0001"), Device("PCI\\VEN_10DE&DEV_1C82"),
+                       Device("PCI\\VEN_1002&DEV_67DF", "")});
+  ASSERT_EQ(200, r.Status) << r.Head;
+  EXPECT_EQ("", r.HeaderValue("Content-Encoding"));
+  EXPECT_EQ("30", Value(r.Body, "dage"));
+  EXPECT_EQ(0u, Count(r.Body, "<errcode>"));
+  EXPECT_EQ(2u, Count(r.Body, "<dev>"));
+  const TPackage& p = Package("display-sample.zip");
+  size_t second = r.Body.find("<dev>", r.Body.find("<dev>") + 1);
+  EXPECT_EQ("2", Value(r.Body, "id"));
+  EXPECT_EQ("3", Value(r.Body, "id", second));
+  const char* tags[] = {"id", "date", "vers", "vendor", "iddrv", "hwid", "inffile",
+                        "url", "fsize", "fhash", "rank", "sorder", "iorder"};
+  for (const char* tag : tags) EXPECT_EQ(2u, Count(r.Body, std::string("<") + tag + ">")) << tag;
+  EXPECT_EQ("2025-03-14", Value(r.Body, "date"));
+  EXPECT_EQ("PCI\\VEN_10DE&DEV_1C82", Value(r.Body, "hwid"));
+  EXPECT_EQ("Display\\nvsample.inf", Value(r.Body, "inffile"));
+  EXPECT_EQ("http://127.0.0.1:" + std::to_string(Port()) + "/files/display-sample.zip", Value(r.Body, "url"));
+  EXPECT_EQ(std::to_string(Archive("display-sample.zip").size()), Value(r.Body, "fsize"));
+  EXPECT_EQ(Md5HexUpper(Archive("display-sample.zip")), Value(r.Body, "fhash"));
+  EXPECT_EQ(std::to_string(p.Id), Value(r.Body, "iddrv"));
+  EXPECT_EQ("2", Value(r.Body, "sorder"));
+  EXPECT_EQ("1", Value(r.Body, "sorder", second));
+  // Every decoded request stays in the state folder for the test to read.
+  EXPECT_EQ(ScanRequest({Device("PCI\\VEN_FFFF&DEV_0001"), Device("PCI\\VEN_10DE&DEV_1C82"),
+                         Device("PCI\\VEN_1002&DEV_67DF", "")}),
+            ReadFile(FState + "/state/requests/last-scan.txt"));
+  EXPECT_EQ(r.Body, ReadFile(FState + "/state/requests/000001-scan.answer"));
+  EXPECT_NE(std::string::npos, ReadFile(FState + "/state/access.log").find("POST /api/1/scan?v=1.0.0.7&hash=X&lang=en 200"));
+}
+
+TEST_F(Server, NamesClientFaultsInTheAnswer) {
+  std::string broken = ScanRequest({Device("PCI\\VEN_10DE&DEV_1C82")});
+  broken.replace(broken.find("\t\t\t<vers>"), 3, "\t\t");
+  THttpReply layout = Post(Port(), "/api/1/scan", EncodeRequest(broken, TestKeys().PublicPem));
+  EXPECT_EQ(200, layout.Status);
+  EXPECT_EQ("102", Value(layout.Body, "errcode"));
+  EXPECT_EQ("10", Value(layout.Body, "interrcode"));
+  EXPECT_NE(std::string::npos, Value(layout.Body, "errmsg").find("[vers] indented by 3")) << layout.Body;
+  EXPECT_EQ(0u, Count(layout.Body, "<dev>"));
+
+  THttpReply packet = Post(Port(), "/api/1/scan", "data=AAAA");
+  EXPECT_EQ("101", Value(packet.Body, "errcode"));
+  EXPECT_EQ("3", Value(packet.Body, "interrcode"));
+  EXPECT_EQ("data=AAAA", ReadFile(FState + "/state/requests/000002-scan.body"));
+
+  THttpReply request = Post(Port(), "/api/1/drvreq?v=1", EncodeRequest(DriverRequestText(), TestKeys().PublicPem));
+  EXPECT_EQ("30", Value(request.Body, "dage"));
+  EXPECT_EQ(0u, Count(request.Body, "<errcode>"));
+  EXPECT_EQ(0u, Count(request.Body, "<devlist>"));
+  EXPECT_EQ(DriverRequestText(), ReadFile(FState + "/state/requests/last-drvreq.txt"));
+  EXPECT_EQ(404, Post(Port(), "/api/2/scan", "data=").Status);
+}
+
+TEST_F(Server, GzipsAnswersOnlyForClientsThatAcceptIt) {
+  std::vector<TDeviceSpec> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
+  std::string plain = Scan(devices).Body;
+  THttpReply gz = Scan(devices, "Accept-Encoding: gzip\r\n");
+  EXPECT_EQ("gzip", gz.HeaderValue("Content-Encoding"));
+  EXPECT_EQ(std::to_string(gz.Body.size()), gz.HeaderValue("Content-Length"));
+  std::string inflated;
+  ASSERT_TRUE(GzipDecompress(gz.Body, inflated));
+  EXPECT_EQ(plain, inflated);
+  EXPECT_EQ("", Scan(devices, "Accept-Encoding: gzip;q=0, identity\r\n").HeaderValue("Content-Encoding"));
+  Faults("no_gzip=1\n");
+  EXPECT_EQ("", Scan(devices, "Accept-Encoding: gzip\r\n").HeaderValue("Content-Encoding"));
+}
+
+TEST_F(Server, ServesArchivesWithRanges) {
+  const std::string file = Archive("net-intel.zip");
+  const std::string size = std::to_string(file.size());
+  THttpReply whole = Download("net-intel.zip");
+  EXPECT_EQ(200, whole.Status);
+  EXPECT_EQ(size, whole.HeaderValue("Content-Length"));
+  EXPECT_EQ(file, whole.Body);
+
+  struct TCase {
+    std::string Range;
+    int Status;
+    size_t First, Count;
+    std::string ContentRange;
+  } cases[] = {
+      {"bytes=1000-", 206, 1000, file.size() - 1000, "bytes 1000-" + std::to_string(file.size() - 1) + "/" + size},
+      {"bytes=10-19", 206, 10, 10, "bytes 10-19/" + size},
+      {"bytes=-5", 206, file.size() - 5, 5, "bytes " + std::to_string(file.size() - 5) + "-" + std::to_string(file.size() - 1) + "/" + size},
+      {"bytes=0-1,5-6", 200, 0, file.size(), ""},
+      {"pages=1-2", 200, 0, file.size(), ""},
+      {"bytes=" + size + "-", 416, 0, 0, "bytes */" + size},
+  };
+  for (const auto& c : cases) {
+    THttpReply r = Download("net-intel.zip", "Range: " + c.Range + "\r\n");
+    EXPECT_EQ(c.Status, r.Status) << c.Range;
+    EXPECT_EQ(c.ContentRange, r.HeaderValue("Content-Range")) << c.Range;
+    if (c.Status != 416) {
+      EXPECT_EQ(file.substr(c.First, c.Count), r.Body) << c.Range;
+    }
+  }
+  EXPECT_EQ(404, Download("nothing.zip").Status);
+  EXPECT_EQ(404, Download("..%2Fcatalog%2Fnet-intel.zip").Status);
+  EXPECT_EQ(200, Get(Port(), "/site/?setlang=en&redir=/support/").Status);
+}
+
+TEST_F(Server, BreaksAnswersOnRequest) {
+  std::vector<TDeviceSpec> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
+  const std::string md5 = Md5HexUpper(Archive("display-sample.zip"));
+
+  Faults("api_status=500\n");
+  EXPECT_EQ(500, Scan(devices).Status);
+
+  Faults("errcode=103\nerrmsg=Database is down\ninterrcode=7\n");
+  THttpReply error = Scan(devices);
+  EXPECT_EQ(200, error.Status);
+  EXPECT_EQ("103", Value(error.Body, "errcode"));
+  EXPECT_EQ("Database is down", Value(error.Body, "errmsg"));
+  EXPECT_EQ("7", Value(error.Body, "interrcode"));
+  EXPECT_EQ(0u, Count(error.Body, "<dev>"));
+
+  Faults("empty_answer=1\n");
+  THttpReply empty = Scan(devices);
+  EXPECT_EQ(200, empty.Status);
+  EXPECT_EQ("", empty.Body);
+  EXPECT_EQ("0", empty.HeaderValue("Content-Length"));
+
+  Faults("drop_api=1\n");
+  THttpReply dropped = Scan(devices);
+  EXPECT_TRUE(dropped.Connected);
+  EXPECT_EQ(0, dropped.Status);
+  EXPECT_EQ("", dropped.Head);
+
+  Faults("wrong_size=1\nwrong_digest=1\ndage=7\n");
+  THttpReply wrong = Scan(devices);
+  EXPECT_EQ(std::to_string(Archive("display-sample.zip").size() + 1), Value(wrong.Body, "fsize"));
+  EXPECT_NE(md5, Value(wrong.Body, "fhash"));
+  EXPECT_EQ(32u, Value(wrong.Body, "fhash").size());
+  EXPECT_EQ("7", Value(wrong.Body, "dage"));
+
+  Faults("lower_digest=1\n");
+  std::string lower = md5;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(lower, Value(Scan(devices).Body, "fhash"));
+
+  // One broken exchange, then the service is well again.
+  Faults("api_status=503\ntimes=1\n");
+  EXPECT_EQ(503, Scan(devices).Status);
+  EXPECT_EQ(200, Scan(devices).Status);
+}
+
+TEST_F(Server, BreaksDownloadsOnRequest) {
+  const std::string file = Archive("audio-sample.zip");
+  Faults("cut_after=100\n");
+  THttpReply cut = Download("audio-sample.zip");
+  EXPECT_EQ(200, cut.Status);
+  EXPECT_EQ(std::to_string(file.size()), cut.HeaderValue("Content-Length"));
+  EXPECT_EQ(file.substr(0, 100), cut.Body);
+
+  Faults("cut_after=100\n");  // counts from the start of this answer's body
+  EXPECT_EQ(file.substr(2000, 100), Download("audio-sample.zip", "Range: bytes=2000-\r\n").Body);
+
+  Faults("no_length=1\nignore_range=1\n");
+  THttpReply whole = Download("audio-sample.zip", "Range: bytes=2000-\r\n");
+  EXPECT_EQ(200, whole.Status);
+  EXPECT_EQ("", whole.HeaderValue("Content-Length"));
+  EXPECT_EQ(file, whole.Body);
+
+  Faults("slow=400000\n");
+  EXPECT_EQ(file, Download("audio-sample.zip").Body);
+
+  Faults("files_status=500\n");
+  EXPECT_EQ(500, Download("audio-sample.zip").Status);
+
+  Faults("drop_files=1\n");
+  THttpReply dropped = Download("audio-sample.zip");
+  EXPECT_TRUE(dropped.Connected);
+  EXPECT_EQ("", dropped.Head);
+}
+
+TEST_F(Server, RefusesAndResetsConnectionsOnRequest) {
+  std::vector<TDeviceSpec> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
+  Faults("reset=1\n");
+  THttpReply reset = Scan(devices);
+  EXPECT_TRUE(reset.Reset);
+  EXPECT_EQ(0, reset.Status);
+
+  Faults("refuse=1\n");
+  THttpReply refused;
+  for (int i = 0; i < 50 && (refused = Scan(devices)).Connected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(refused.Connected);
+
+  Faults("");
+  THttpReply back;
+  for (int i = 0; i < 50 && !(back = Scan(devices)).Connected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(200, back.Status);
+}
+
+TEST_F(Server, SendsPhoneSupportImagesTheClientLacks) {
+  Faults("phsupp=1\n");
+  const std::string png1 = Archive("phsp1.png"), png2 = Archive("phsp2.png");
+  THttpReply both = Scan({});
+  EXPECT_EQ("1", Value(both.Body, "showphsupp"));
+  EXPECT_EQ("+1-555-0100", Value(both.Body, "phsupp_number"));
+  std::string img = Value(both.Body, "imgdata");
+  EXPECT_EQ("<img idprogimg='1'>" + Base64Encode(png1) + "</img><img idprogimg='2'>" + Base64Encode(png2) + "</img>", img);
+
+  std::string header = RequestHeader(false, "#" + Md5HexUpper(png1));
+  THttpReply second = Post(Port(), "/api/1/scan", EncodeRequest(ScanRequest({}, nullptr, header), TestKeys().PublicPem));
+  EXPECT_EQ("<img idprogimg='2'>" + Base64Encode(png2) + "</img>", Value(second.Body, "imgdata"));
+}
+
+}  // namespace
+}  // namespace zel::refsvc::test
