@@ -49,7 +49,7 @@ std::wstring BuildReqHeaderText(const TReqHeaderValues& v) {
   s += Element(2, L"trn", v.Subtrack);
   s += Element(2, L"iid", v.InstallID);
   if (v.ClientDebug) s += L"\t\t<clientdebug>1</clientdebug>\r\n";
-  s += L"\t\t" + PhSuppMD5ListLine(v.PhSuppMD5List);
+  if (v.WithPhSuppList) s += L"\t\t" + PhSuppMD5ListLine(v.PhSuppMD5List);
   s += L"\t</reqheader>\r\n";
   return s;
 }

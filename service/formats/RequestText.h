@@ -22,6 +22,7 @@ struct TReqHeaderValues {
   std::wstring ReqDate;       // now, "yyyy-mm-dd hh:nn:ss"
   std::wstring TimeZone, Partner, Subtrack, InstallID;
   bool ClientDebug = false;
+  bool WithPhSuppList = true;
   std::wstring PhSuppMD5List;  // "#" digest per phone-support image held
 };
 
