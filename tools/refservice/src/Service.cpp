@@ -134,8 +134,7 @@ void TService::Handle(const THttpRequest& req, THttpConnection& conn, const TFau
     return HandleDownload(req, conn, faults, seq);
   }
   if (req.Method == "GET" && (req.Path == "/site" || req.Path.rfind("/site/", 0) == 0)) {
-    Log(seq, req, 200, 0);
-    return HandleSite(req, conn);
+    return HandleSite(req, conn, seq);
   }
   Log(seq, req, 404, 0);
   std::string body = "no such address\n";
@@ -255,7 +254,7 @@ void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn,
   Log(seq, req, status, sent);
 }
 
-void TService::HandleSite(const THttpRequest& req, THttpConnection& conn) {
+void TService::HandleSite(const THttpRequest& req, THttpConnection& conn, long seq) {
   std::string body =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Zelmarine</title></head>"
       "<body><h1>Zelmarine</h1><p>This is the local driver service. Its catalog holds " +
@@ -263,6 +262,7 @@ void TService::HandleSite(const THttpRequest& req, THttpConnection& conn) {
       " driver packages.</p></body></html>\n";
   conn.Send(ResponseHead(req, 200, {{"Content-Type", "text/html; charset=utf-8"},
                                     {"Content-Length", std::to_string(body.size())}}) + body);
+  Log(seq, req, 200, body.size());
 }
 
 void TService::Log(long seq, const THttpRequest& req, int status, uint64_t bytes) {

@@ -38,7 +38,7 @@ class TService {
                  TRequestKind kind, long seq);
   void HandleDownload(const THttpRequest& req, THttpConnection& conn, const TFaults& faults,
                       long seq);
-  void HandleSite(const THttpRequest& req, THttpConnection& conn);
+  void HandleSite(const THttpRequest& req, THttpConnection& conn, long seq);
   void Log(long seq, const THttpRequest& req, int status, uint64_t bytes);
   void Keep(const std::string& name, const std::string& bytes);
 
