@@ -1,6 +1,6 @@
 #include "core/DebugLog.h"
 
-#include <windows.h>
+#include <cstdio>
 
 #include "core/text/Convert.h"
 #include "core/win/Handle.h"
@@ -25,6 +25,14 @@ TLogLock& Lock() {
   return lock;
 }
 
+class TLocked {
+ public:
+  TLocked() { Lock().Enter(); }
+  ~TLocked() { Lock().Leave(); }
+  TLocked(const TLocked&) = delete;
+  TLocked& operator=(const TLocked&) = delete;
+};
+
 volatile LONG GDebugMode = 0;
 std::wstring GDebugLogFile;
 
@@ -34,16 +42,32 @@ bool IsDebugMode() { return GDebugMode != 0; }
 void SetDebugMode(bool on) { InterlockedExchange(&GDebugMode, on ? 1 : 0); }
 
 void SetDebugLogFile(const std::wstring& path) {
-  Lock().Enter();
+  TLocked lock;
   GDebugLogFile = path;
-  Lock().Leave();
 }
 
 std::wstring DebugLogFile() {
-  Lock().Enter();
-  std::wstring path = GDebugLogFile;
-  Lock().Leave();
-  return path;
+  TLocked lock;
+  return GDebugLogFile;
+}
+
+std::wstring DebugLogName(const std::wstring& pTmpDir, const SYSTEMTIME& t) {
+  wchar_t stamp[32];
+  swprintf(stamp, 32, L"%04u_%02u_%02u_%02u_%02u_%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+           t.wMinute, t.wSecond);
+  return pTmpDir + L"debug_" + stamp + L".log";
+}
+
+void StartDebugLog(const std::wstring& pTmpDir) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  SetDebugLogFile(DebugLogName(pTmpDir, now));
+  ClearDebugLog();
+}
+
+void ClearDebugLog() {
+  TLocked lock;
+  if (!GDebugLogFile.empty()) DeleteFileW(GDebugLogFile.c_str());
 }
 
 std::wstring LocalStamp() {
@@ -58,24 +82,43 @@ std::wstring LocalStamp() {
 
 int AppendLogLine(const std::wstring& file, const std::wstring& line, bool create) {
   try {
-    THandle f(CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                          nullptr));
-    if (!f.IsValid()) return kAppendLogNoFile;
+    THandle f(CreateFileW(file.c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.IsValid())
+      return GetLastError() == ERROR_FILE_NOT_FOUND && !create ? kAppendLogNoFile
+                                                               : kAppendLogFailed;
     std::string bytes = WideToAnsi(line) + "\r\n";
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(f.Get(), &size) && size.QuadPart > 0) {
+      // Saving a list of lines ends its last line: do the same for a file that lacks it.
+      LARGE_INTEGER last;
+      last.QuadPart = size.QuadPart - 1;
+      char tail = 0;
+      DWORD got = 0;
+      if (SetFilePointerEx(f.Get(), last, nullptr, FILE_BEGIN) &&
+          ReadFile(f.Get(), &tail, 1, &got, nullptr) && got == 1 && tail != '\n')
+        bytes = "\r\n" + bytes;
+    }
     DWORD written = 0;
-    WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    if (!WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+      return kAppendLogFailed;
     return kAppendLogOk;
   } catch (...) {
-    return kAppendLogNoFile;
+    return kAppendLogFailed;
   }
 }
 
 void DebugLog(const std::wstring& message) {
   if (!IsDebugMode()) return;
-  Lock().Enter();
-  if (!GDebugLogFile.empty()) AppendLogLine(GDebugLogFile, LocalStamp() + L": " + message, true);
-  Lock().Leave();
+  try {
+    std::wstring text = LocalStamp() + L": " + message;
+    TLocked lock;
+    if (!GDebugLogFile.empty()) AppendLogLine(GDebugLogFile, text, true);
+  } catch (...) {
+    // The log never disturbs the work it describes.
+  }
 }
 
 }  // namespace zel

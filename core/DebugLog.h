@@ -1,5 +1,7 @@
 #pragma once
 // Debug mode and the debug log. Nothing is written unless debug mode is on.
+#include <windows.h>
+
 #include <string>
 
 namespace zel {
@@ -11,14 +13,24 @@ void SetDebugMode(bool on);
 void SetDebugLogFile(const std::wstring& path);
 std::wstring DebugLogFile();
 
+// PTmpDir + "debug_" + "yyyy_mm_dd_hh_nn_ss" of the given local time + ".log".
+std::wstring DebugLogName(const std::wstring& pTmpDir, const SYSTEMTIME& localTime);
+// Names the log of this run after the current local time and deletes a file of that name.
+void StartDebugLog(const std::wstring& pTmpDir);
+// Deletes the log of this run (debug mode turned on later starts it afresh).
+void ClearDebugLog();
+
 // One line "<short date> <long time>: <message>" (CR LF, ANSI code page) when debug mode is on.
-// Safe from any thread; never raises.
+// Lines from several threads are serialised. Never raises.
 void DebugLog(const std::wstring& message);
 
 constexpr int kAppendLogOk = 0;
+constexpr int kAppendLogFailed = 1;
 constexpr int kAppendLogNoFile = 10;
-// Appends one line (CR LF added) to a text file in the ANSI code page. A missing file is
-// created only when create is set; otherwise the result is kAppendLogNoFile. Never raises.
+// Appends one line (CR LF added) to a text file in the ANSI code page, as if the file's lines
+// were read, the line added and all saved again: a last line without its line break gets one.
+// A missing file is created only when create is set; otherwise the result is kAppendLogNoFile.
+// kAppendLogFailed when the file cannot be opened or written. Never raises.
 int AppendLogLine(const std::wstring& file, const std::wstring& line, bool create);
 
 // "<short date> <long time>" of the user's locale for now.

@@ -13,6 +13,13 @@ TCryptProv TCryptProv::VerifyContext() {
   return p;
 }
 
+TCryptProv TCryptProv::Acquire(const wchar_t* provider, DWORD type, DWORD flags) {
+  TCryptProv p;
+  if (!CryptAcquireContextW(&p.FProv, nullptr, provider, type, flags))
+    RaiseLastOSError(L"CryptAcquireContextW");
+  return p;
+}
+
 TCryptProv::~TCryptProv() {
   if (FProv != 0) CryptReleaseContext(FProv, 0);
 }
@@ -55,6 +62,27 @@ std::vector<BYTE> TCryptHash::Value() {
     RaiseLastOSError(L"CryptGetHashParam");
   value.resize(size);
   return value;
+}
+
+TCryptKey::TCryptKey(const TCryptProv& prov, ALG_ID alg, const TCryptHash& hash, DWORD flags) {
+  if (!CryptDeriveKey(prov.Get(), alg, hash.Get(), flags, &FKey))
+    RaiseLastOSError(L"CryptDeriveKey");
+}
+
+TCryptKey::~TCryptKey() {
+  if (FKey != 0) CryptDestroyKey(FKey);
+}
+
+void TCryptKey::Encrypt(BYTE* data, DWORD size, bool final) {
+  DWORD len = size;
+  if (!CryptEncrypt(FKey, 0, final ? TRUE : FALSE, 0, data, &len, size))
+    RaiseLastOSError(L"CryptEncrypt");
+}
+
+void TCryptKey::Decrypt(BYTE* data, DWORD size, bool final) {
+  DWORD len = size;
+  if (!CryptDecrypt(FKey, 0, final ? TRUE : FALSE, 0, data, &len))
+    RaiseLastOSError(L"CryptDecrypt");
 }
 
 }  // namespace zel

@@ -12,6 +12,8 @@ class TCryptProv {
  public:
   // The base provider (PROV_RSA_FULL) with a verify-only context: no key container is touched.
   static TCryptProv VerifyContext();
+  // CryptAcquireContextW with no key container; provider may be null for the type's default.
+  static TCryptProv Acquire(const wchar_t* provider, DWORD type, DWORD flags);
   TCryptProv() = default;
   ~TCryptProv();
   TCryptProv(const TCryptProv&) = delete;
@@ -39,6 +41,23 @@ class TCryptHash {
 
  private:
   HCRYPTHASH FHash = 0;
+};
+
+// A session key made from a hash. Destroyed in its destructor.
+class TCryptKey {
+ public:
+  // CryptDeriveKey; raises EOSError on failure.
+  TCryptKey(const TCryptProv& prov, ALG_ID alg, const TCryptHash& hash, DWORD flags);
+  ~TCryptKey();
+  TCryptKey(const TCryptKey&) = delete;
+  TCryptKey& operator=(const TCryptKey&) = delete;
+  // CryptEncrypt / CryptDecrypt in place on a stream cipher (no padding: the length stays).
+  void Encrypt(BYTE* data, DWORD size, bool final);
+  void Decrypt(BYTE* data, DWORD size, bool final);
+  HCRYPTKEY Get() const { return FKey; }
+
+ private:
+  HCRYPTKEY FKey = 0;
 };
 
 }  // namespace zel

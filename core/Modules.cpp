@@ -1,0 +1,80 @@
+#include "core/Modules.h"
+
+#include <vector>
+
+#include "core/DebugLog.h"
+#include "core/text/Convert.h"
+#include "core/win/Error.h"
+#include "core/win/Handle.h"
+
+namespace zel {
+namespace {
+
+HMODULE GRestoreModule = nullptr;
+TSRSetRestorePointW GSetRestorePoint = nullptr;
+TModuleHooks GHooks;
+
+}  // namespace
+
+std::wstring ModuleLoadLogFile() {
+  std::vector<wchar_t> buf(MAX_PATH);
+  DWORD n = GetEnvironmentVariableW(L"temp", buf.data(), static_cast<DWORD>(buf.size()));
+  if (n >= buf.size()) {
+    buf.resize(n + 1);
+    n = GetEnvironmentVariableW(L"temp", buf.data(), static_cast<DWORD>(buf.size()));
+  }
+  return std::wstring(buf.data(), n < buf.size() ? n : 0) + L"\\zelload.log";
+}
+
+void LogLoadError(const std::wstring& name) {
+  DWORD code = GetLastError();
+  if (code == 0) return;
+  try {
+    // The line break inside the line has always been LF CR; readers of the log expect it.
+    std::string line = WideToAnsi(L"Load function error: " + name + L"\n\r" + SysErrorText(code) +
+                                  L" (" + std::to_wstring(code) + L")") +
+                       "\r\n";
+    THandle f(CreateFileW(ModuleLoadLogFile().c_str(), FILE_APPEND_DATA,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (f.IsValid()) {
+      DWORD written = 0;
+      WriteFile(f.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+  } catch (...) {
+  }
+  SetLastError(code);
+}
+
+void LoadModules(const TModuleHooks& hooks, const wchar_t* restoreModule) {
+  GHooks = hooks;
+  if (GRestoreModule == nullptr) {
+    GRestoreModule = LoadLibraryW(restoreModule);
+    if (GRestoreModule != nullptr) {
+      // A stale error of an earlier call must not be logged as a missing entry.
+      SetLastError(0);
+      GSetRestorePoint = reinterpret_cast<TSRSetRestorePointW>(
+          reinterpret_cast<void*>(GetProcAddress(GRestoreModule, "SRSetRestorePointW")));
+      LogLoadError(L"SRSetRestorePointW");
+    } else {
+      LogLoadError(restoreModule);
+    }
+  }
+  if (hooks.BindSetupApi) hooks.BindSetupApi();
+  if (hooks.BindCfgMgr) hooks.BindCfgMgr();
+  if (hooks.BindEditionQuery) hooks.BindEditionQuery();
+}
+
+void UnloadModules() {
+  if (GRestoreModule != nullptr) FreeLibrary(GRestoreModule);
+  GRestoreModule = nullptr;
+  GSetRestorePoint = nullptr;
+  TModuleHooks hooks = GHooks;
+  GHooks = TModuleHooks();
+  if (hooks.UnbindSetupApi) hooks.UnbindSetupApi();
+  if (hooks.UnbindCfgMgr) hooks.UnbindCfgMgr();
+}
+
+TSRSetRestorePointW SRSetRestorePointWFunc() { return GSetRestorePoint; }
+
+}  // namespace zel

@@ -1,0 +1,82 @@
+#pragma once
+// The persisted settings, the counters of the last scan and the constants of the program.
+#include <string>
+
+#include "core/SysVars.h"
+
+namespace zel {
+
+// Days since 30 December 1899 00:00 local time; the fraction is the time of day. 0 = never.
+using TDateTime = double;
+
+struct TSettings {
+  bool AutoRun = true;
+  bool CloseToTray = true;
+  bool UseProxy = false;
+  bool IsSysUpdated = false;
+  std::wstring ProxyHost;
+  std::wstring ProxyPort;
+  std::wstring ProxyLogin;
+  std::wstring ProxyPassw;
+  std::wstring Partner;
+  std::wstring Subtrack;
+  std::wstring CustField;  // kept empty
+  std::wstring LastInDP;   // kept empty
+  std::wstring PhSuppNumber;
+  TDateTime LastScanSendDatei = 0;
+  TDateTime LastScanDatei = 0;
+  int udDrivers = 0;
+  int odDrivers = 0;
+  int mDrivers = 0;  // kept 0
+  int sDrivers = 0;  // kept 0
+  int tDrivers = 0;
+  int IDLang = 0;  // 1..18; 0 = not chosen yet
+
+  // From the embedded constants.
+  std::wstring ScanAPIHost;
+  std::wstring ScanAPIHostDev;
+  std::wstring ScanAPIURI;
+  std::wstring DrvReqURI;
+  std::wstring ProjURL;
+  std::wstring ProjDownURL;
+  std::wstring UnzipU;
+  std::wstring ResLibrary;
+  std::wstring AppSettingsKey;
+  std::wstring devput32util;
+  std::wstring devput64util;
+  std::wstring DTool1Name;
+  std::wstring DTool1GUID;
+  std::wstring DTool1URI;
+  std::wstring DTool2Name;
+  std::wstring DTool2GUID;
+  std::wstring DTool2URI;
+
+  std::wstring VersUpdURL;  // kept empty
+  std::wstring InstallID;   // 32 upper-case hex digits, made once per installation
+};
+
+// Registry values ("flag_" + name) in the settings key, each access opening the key itself.
+// The settings key is the one of the constants loaded by ReadSettings (or set with
+// SetSettingsKey); without one nothing is read or written.
+void SetSettingsKey(const std::wstring& path);
+std::wstring SettingsKey();
+
+// -1 when the value is missing or not a REG_DWORD.
+int ReadFlag(const std::wstring& name);
+void WriteFlag(const std::wstring& name, int value);
+// Empty when the value is missing or not a REG_SZ.
+std::wstring ReadFlagStr(const std::wstring& name);
+void WriteFlagStr(const std::wstring& name, const std::wstring& value);
+
+// Defaults, then the embedded constants of the running program (raises EConstantsError when
+// they are missing or unreadable), then every stored value that exists with its expected type,
+// then a new InstallID when none is stored. Writes nothing.
+void ReadSettings(TSettings& settings);
+// The same with the constants already in the record (for callers that load them otherwise).
+void ReadStoredSettings(TSettings& settings);
+// Writes the persisted values in their fixed order, then refreshes the Run entry.
+void WriteSettings(const TSettings& settings, const TSysVars& vars);
+// Applies AppDir\aff.txt: the first partner that reaches the registry stays.
+void ReadPartnerFile(TSettings& settings, const TSysVars& vars);
+
+}  // namespace zel

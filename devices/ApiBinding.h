@@ -1,0 +1,41 @@
+#pragma once
+// A system library bound by name at run time, with a reference count: the program never links
+// SetupAPI or the configuration manager statically.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace zel {
+
+class TApiBinding {
+ public:
+  struct TEntry {
+    const char* Name;
+    FARPROC* Slot;
+  };
+  TApiBinding(const wchar_t* library, std::vector<TEntry> entries);
+  TApiBinding(const TApiBinding&) = delete;
+  TApiBinding& operator=(const TApiBinding&) = delete;
+
+  // Adds a reference; the first one loads the library from the system folder and resolves every
+  // entry. Any entry missing releases the binding again (all slots empty) and gives false; the
+  // reference stays counted, so a later Load reports true over an empty binding. Callers check
+  // the slot they call.
+  bool Load();
+  // Drops a reference; at 0 or below the library is freed and every slot emptied.
+  void Unload();
+
+  LONG RefCount() const { return FRefCount; }
+  bool Bound() const { return FModule != nullptr; }
+  const std::wstring& Library() const { return FLibrary; }
+
+ private:
+  void Release();
+  std::wstring FLibrary;
+  std::vector<TEntry> FEntries;
+  HMODULE FModule = nullptr;
+  LONG FRefCount = 0;
+};
+
+}  // namespace zel

@@ -1,0 +1,164 @@
+#include "devices/DevEnum.h"
+
+#include <cwctype>
+#include <vector>
+
+#include "core/win/Error.h"
+#include "devices/ClassTables.h"
+#include "devices/DevText.h"
+#include "devices/DeviceHelper.h"
+#include "devices/DriverKey.h"
+#include "devices/FriendlyDate.h"
+#include "devices/SetupApi.h"
+
+namespace zel {
+namespace {
+
+// Owns a device information set.
+class TDevInfoSet {
+ public:
+  TDevInfoSet(HDEVINFO set, decltype(&::SetupDiDestroyDeviceInfoList) destroy)
+      : FSet(set), FDestroy(destroy) {}
+  ~TDevInfoSet() { FDestroy(FSet); }
+  TDevInfoSet(const TDevInfoSet&) = delete;
+  TDevInfoSet& operator=(const TDevInfoSet&) = delete;
+  HDEVINFO Get() const { return FSet; }
+
+ private:
+  HDEVINFO FSet;
+  decltype(&::SetupDiDestroyDeviceInfoList) FDestroy;
+};
+
+bool SameTextIgnoreCase(const std::wstring& a, const wchar_t* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return i == a.size() && !b[i];
+}
+
+std::wstring InstanceId(const TSetupApiFns& api, HDEVINFO set, SP_DEVINFO_DATA& data) {
+  DWORD required = 0;
+  api.GetDeviceInstanceIdW(set, &data, nullptr, 0, &required);
+  if (required == 0) return L"";
+  std::vector<wchar_t> buf(required + 1, 0);
+  if (!api.GetDeviceInstanceIdW(set, &data, buf.data(), required, nullptr)) return L"";
+  return buf.data();
+}
+
+std::wstring ClassDescription(const TSetupApiFns& api, const GUID& guid) {
+  std::vector<wchar_t> buf(1024, 0);
+  if (!api.GetClassDescriptionW(&guid, buf.data(), 1024, nullptr)) return L"";
+  buf[1023] = 0;
+  return buf.data();
+}
+
+}  // namespace
+
+void BuildDevList(TDrvList& drvList, TGUIDList& guidList, std::wstring& errLevel,
+                  TDevListView& view) {
+  TDeviceHelper helper;
+  drvList.Clear();
+  guidList.Clear();
+
+  errLevel = L"1";
+  std::vector<std::wstring> excluded;
+  int excludedCount = 0;
+  GetExcludedClassGUIDs(excluded, excludedCount);
+
+  errLevel = L"2";
+  const TSetupApiFns& api = RequireSetupApi();
+  SP_CLASSIMAGELIST_DATA images = {};
+  images.cbSize = sizeof images;
+  bool haveImages = api.GetClassImageList(&images) != FALSE;
+  if (haveImages) view.SetClassImageList(images.ImageList);
+
+  errLevel = L"3";
+  HDEVINFO raw = api.GetClassDevsExW(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES,
+                                     nullptr, nullptr, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) RaiseLastOSError(L"SetupDiGetClassDevsExW");
+  TDevInfoSet set(raw, api.DestroyDeviceInfoList);
+
+  errLevel = L"4";
+  helper.SetDeviceListHandle(set.Get());
+  errLevel = L"5";
+
+  SP_DEVINFO_DATA data;
+  for (DWORD index = 0;; ++index) {
+    data = {};
+    data.cbSize = sizeof data;
+    if (!api.EnumDeviceInfo(set.Get(), index, &data)) break;
+    errLevel = L"6";
+    if (view.StopRequested()) break;
+
+    const std::wstring guidText = GuidToText(data.ClassGuid);
+    bool skip = false;
+    for (int i = 0; i < excludedCount; ++i)
+      if (guidText == excluded[i]) skip = true;
+    if (skip) continue;
+
+    int k = FindGUIDIndex(guidText, guidList);
+    if (k > 0) {
+      ++guidList[k].DrvCount;
+    } else {
+      GUID describe = data.ClassGuid;
+      if (guidText == kNoClassGUID) TextToGuid(kOtherDevicesClassGUID, describe);
+      TGUIDRec rec;
+      rec.ClassGUID = guidText;
+      rec.ClassName = ClassDescription(api, describe);
+      rec.DrvCount = 1;
+      if (SameTextIgnoreCase(guidText, kSystemDevicesClassGUID)) {
+        guidList.InsertFirst(rec);
+        k = 1;
+      } else {
+        k = guidList.Add(rec);
+      }
+      HICON icon = nullptr;
+      if (!api.LoadClassIcon(&data.ClassGuid, &icon, nullptr)) icon = nullptr;
+      guidList[k].IconHandle = icon;
+      view.AddClassIcon(icon);
+      int imageIndex = -1;
+      if (!haveImages || !api.GetClassImageIndex(&images, &data.ClassGuid, &imageIndex))
+        imageIndex = -1;
+      guidList[k].ClassIm = imageIndex;
+    }
+
+    helper.SetDeviceInfoData(data);
+    std::wstring name = helper.FriendlyName();
+    if (name.empty()) name = ShortenText(helper.Description());
+    if (name.empty()) name = L"Unknown Device with Missing Driver";
+
+    errLevel = L"7";
+    TDrvRec rec;
+    rec.ClassGUID = guidList[k].ClassGUID;
+    rec.ClassName = guidList[k].ClassName;
+    rec.DevName = name;
+    const std::wstring driverName = helper.DriverName();
+    rec.DeviceClassName = ShortenText(driverName);
+    rec.HardwareID = helper.HardwareID();
+    rec.CompatibleIDS = helper.CompatibleIDS();
+    rec.DrvInstRankHex = L"FFFFFFFF";
+    rec.DrvInstRankInt = L"4294967295";
+    rec.DeviceUID = InstanceId(api, set.Get(), data);
+
+    errLevel = L"8";
+    TDriverKeyValues drv = ReadDriverKey(driverName);
+    if (drv.HasInfPath) {
+      rec.DriverDate = ShortenText(drv.DriverDate);
+      rec.ProviderName = ShortenText(drv.ProviderName);
+      rec.DriverVersion = ShortenText(drv.DriverVersion);
+      rec.LocInfPath = ShortenText(drv.InfPath);
+      rec.LocInfSection = ShortenText(drv.InfSection) + ShortenText(drv.InfSectionExt);
+    }
+
+    errLevel = L"9";
+    if (!rec.DriverDate.empty()) rec.FriendlyDriverDate = FormatFriendlyDate(rec.DriverDate, 2);
+
+    if (SameTextIgnoreCase(rec.ClassGUID, kSystemDevicesClassGUID))
+      drvList.InsertFirst(rec);
+    else
+      drvList.Add(rec);
+  }
+  // Only the image list the system gave stays with the view; nothing else to release here.
+}
+
+}  // namespace zel

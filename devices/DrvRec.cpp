@@ -1,0 +1,91 @@
+#include "devices/DrvRec.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace zel {
+
+int FindDrvIndex(const TDrvList& list, const std::wstring& uid) {
+  if (uid.empty()) return 0;
+  for (int i = 1; i <= list.Count(); ++i)
+    if (list[i].DeviceUID == uid) return i;
+  return 0;
+}
+
+int FindGUIDIndex(const std::wstring& guid, const TGUIDList& list) {
+  for (int i = 1; i <= list.Count(); ++i)
+    if (list[i].ClassGUID == guid) return i;
+  return 0;
+}
+
+int64_t OrderKey(const std::wstring& text) {
+  // A 32-bit integer with an optional sign, nothing else around it; anything else is 0.
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
+  if (i == text.size()) return 0;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return 0;
+    value = value * 10 + (text[i] - L'0');
+    if (value > static_cast<int64_t>(INT_MAX) + 1) return 0;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX || value < INT_MIN) return 0;
+  return value;
+}
+
+namespace {
+
+template <class Key>
+void SortByKey(TDrvList& list, Key key) {
+  if (list.Count() < 2) return;
+  std::stable_sort(list.begin(), list.end(), [&](const TDrvRec& a, const TDrvRec& b) {
+    return OrderKey(key(a)) > OrderKey(key(b));
+  });
+}
+
+}  // namespace
+
+void SortDrvListByShowOrder(TDrvList& list) {
+  SortByKey(list, [](const TDrvRec& r) -> const std::wstring& { return r.RemShowOrder; });
+}
+
+void SortDrvListByInstOrder(TDrvList& list) {
+  SortByKey(list, [](const TDrvRec& r) -> const std::wstring& { return r.RemInstOrder; });
+}
+
+void MergeSavedDrvRecs(TDrvList& list, TGUIDList& classes, const std::vector<TDrvRec>& saved) {
+  for (const TDrvRec& s : saved) {
+    if (s.nDriverDate.empty()) continue;
+    for (int i = 1; i <= list.Count(); ++i) {
+      TDrvRec& d = list[i];
+      if (d.DeviceUID != s.DeviceUID) continue;
+      d.nDriverDate = s.nDriverDate;
+      d.nProviderName = s.nProviderName;
+      d.nDriverVersion = s.nDriverVersion;
+      d.FriendlynDriverDate = s.FriendlynDriverDate;
+      d.RemIDDrv = s.RemIDDrv;
+      d.RemHWID = s.RemHWID;
+      d.RemShowOrder = s.RemShowOrder;
+      d.RemInstOrder = s.RemInstOrder;
+      d.LocInfPath = s.LocInfPath;
+      d.LocInfSection = s.LocInfSection;
+      d.URL = s.URL;
+      d.RemInfPath = s.RemInfPath;
+      d.RemInfSection = s.RemInfSection;
+      d.RemFnHash = s.RemFnHash;
+      d.RemFnSize = s.RemFnSize;
+      d.RemDrvRank = s.RemDrvRank;
+      int k = FindGUIDIndex(d.ClassGUID, classes);
+      if (k > 0) classes[k].HasNew = true;
+    }
+  }
+}
+
+void MergeSavedDrvList(TDrvList& list, TGUIDList& classes, const std::wstring& fileName,
+                       const TDevListLoader& load) {
+  MergeSavedDrvRecs(list, classes, load(fileName));
+}
+
+}  // namespace zel

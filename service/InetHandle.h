@@ -1,0 +1,37 @@
+#pragma once
+// Owner of a WinInet handle (root, connection or request): closed in its destructor.
+#include <windows.h>
+#include <wininet.h>
+
+#include <utility>
+
+namespace zel {
+
+class TInetHandle {
+ public:
+  TInetHandle() = default;
+  explicit TInetHandle(HINTERNET h) : FHandle(h) {}
+  ~TInetHandle() { Close(); }
+  TInetHandle(const TInetHandle&) = delete;
+  TInetHandle& operator=(const TInetHandle&) = delete;
+  TInetHandle(TInetHandle&& other) noexcept : FHandle(std::exchange(other.FHandle, nullptr)) {}
+  TInetHandle& operator=(TInetHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      FHandle = std::exchange(other.FHandle, nullptr);
+    }
+    return *this;
+  }
+
+  bool IsValid() const { return FHandle != nullptr; }
+  HINTERNET Get() const { return FHandle; }
+  void Close() {
+    if (FHandle != nullptr) InternetCloseHandle(FHandle);
+    FHandle = nullptr;
+  }
+
+ private:
+  HINTERNET FHandle = nullptr;
+};
+
+}  // namespace zel

@@ -1,0 +1,52 @@
+#pragma once
+// The driver service's answer. It is read by fixed tag texts, not as XML: the text between an
+// opening and a closing tag, taken exactly (see ExtractTag).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "service/formats/TextNum.h"
+
+namespace zel {
+
+struct TServerAnswHeader {
+  std::wstring ErrMsg;
+  std::wstring PhSuppNumber;
+  int32_t ErrCode = 0;        // 0 or less: no error
+  int32_t ApiIntErrCode = 0;  // shown in brackets after an error
+  int32_t iDevUIDsExpire = 0; // days installed-device rows stay stored; 0: not sent
+  std::wstring PhSuppImgDataArr[3];  // [1] and [2]: Base64 of the phone-support images
+  bool ShowPhSupp = false;
+};
+
+// Fills a fresh header. Raises EConvertError for an <errcode> or <interrcode> that is not a
+// decimal number (an empty <errcode> counts as 0, an empty <interrcode> does not) and for a
+// <dage> of letters and digits that is not a number (other <dage> values are ignored).
+void ProcessServerAnswHeader(const std::wstring& answer, TServerAnswHeader& header,
+                             const TLogSink& log = nullptr);
+
+// One <dev> item of a scan answer: the offer for the device at position Id of the request.
+struct TAnswerItem {
+  int32_t Id = 0;
+  std::wstring Date, Vers, Vendor, IdDrv, HWID, InfFile, URL, FSize, FHash, Rank, SOrder,
+      IOrder;
+};
+
+// Reads every item. Each element is searched from the running position, not from its own
+// <dev>, so an element missing from one item is taken from a later one (the service sends all
+// thirteen in every item). An <id> that is not a decimal number raises EConvertError.
+std::vector<TAnswerItem> ReadAnswerItems(const std::wstring& answer);
+
+struct TMergeOutcome {
+  int Count = 0;              // items applied
+  bool IsSysUpdated = true;   // false when an applied item has no archive address
+};
+
+// Applies every item whose <id> is a position 1..deviceCount through `apply`, in answer order
+// (a later item for the same device wins). Items outside that range are skipped and logged.
+TMergeOutcome MergeAnswerItems(const std::wstring& answer, int deviceCount,
+                               const std::function<void(const TAnswerItem&)>& apply,
+                               const TLogSink& log = nullptr);
+
+}  // namespace zel

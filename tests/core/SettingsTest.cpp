@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <cwctype>
+
+#include "core/Constants.h"
+#include "core/Settings.h"
+#include "core/SettingsText.h"
+#include "core/win/Registry.h"
+#include "tests/support/TestSupport.h"
+
+namespace zel {
+namespace {
+
+const wchar_t kKey[] = L"Software\\ZelmarineTests\\Core";
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Each test starts from an empty settings key, a program "installed" in a fresh folder and a
+// Run key without entries of ours.
+class SettingsStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeleteRegTree(HKEY_CURRENT_USER, kKey);
+    CleanRun();
+    FillSysVars(FVars, FDir.Path() + L"\\Zelmarine.exe");
+  }
+  void TearDown() override {
+    DeleteRegTree(HKEY_CURRENT_USER, kKey);
+    CleanRun();
+  }
+  static void CleanRun() {
+    TRegKey run;
+    ASSERT_TRUE(run.Create(HKEY_CURRENT_USER, kRunKey));
+    for (const wchar_t* name : {L"ZEL", L"Zelmarine", L"OtherTool", L"ZelOld"})
+      run.DeleteValue(name);
+  }
+  static TRegKey Settings() {
+    TRegKey k;
+    EXPECT_TRUE(k.Create(HKEY_CURRENT_USER, kKey));
+    return k;
+  }
+  static TRegKey Run() {
+    TRegKey k;
+    EXPECT_TRUE(k.Create(HKEY_CURRENT_USER, kRunKey));
+    return k;
+  }
+  // Start-up as the program does it: read, apply the partner file, write back.
+  TSettings Start() {
+    TSettings s;
+    ReadSettings(s);
+    ReadPartnerFile(s, FVars);
+    WriteSettings(s, FVars);
+    return s;
+  }
+
+  test::TTempDir FDir;
+  TSysVars FVars;
+};
+
+TEST_F(SettingsStore, FirstStartWritesEveryValueInstallIdAndRunEntry) {
+  TSettings s = Start();
+  TRegKey k = Settings();
+  struct Value {
+    const wchar_t* name;
+    DWORD type;
+  } values[] = {{L"CloseToTray", REG_DWORD}, {L"AutoRun", REG_DWORD},
+                {L"LastScanDatei", REG_BINARY}, {L"LastScanSendDatei", REG_BINARY},
+                {L"IsSysUpdated", REG_DWORD}, {L"udDrivers", REG_DWORD},
+                {L"odDrivers", REG_DWORD},    {L"tDrivers", REG_DWORD},
+                {L"IDLang", REG_DWORD},       {L"PhSuppNum", REG_SZ},
+                {L"InstallID", REG_SZ},       {L"UseProxy", REG_DWORD},
+                {L"ProxyHost", REG_SZ},       {L"ProxyPort", REG_SZ},
+                {L"ProxyLogin", REG_SZ},      {L"ProxyPassw", REG_BINARY}};
+  for (const Value& v : values) EXPECT_EQ(k.ValueType(v.name), v.type) << v.name;
+  EXPECT_EQ(k.ReadDword(L"AutoRun"), 1u);
+  EXPECT_EQ(k.ReadDword(L"CloseToTray"), 1u);
+  EXPECT_EQ(k.ReadString(L"PhSuppNum"), L"+1-555-0100");
+  EXPECT_EQ(k.ReadBinary(L"LastScanDatei")->size(), 8u);
+  // No partner file: no partner values.
+  EXPECT_FALSE(k.ValueExists(L"Partner"));
+
+  std::wstring id = *k.ReadString(L"InstallID");
+  EXPECT_EQ(id, s.InstallID);
+  ASSERT_EQ(id.size(), 32u);
+  for (wchar_t c : id) EXPECT_TRUE(std::iswdigit(c) || (c >= L'A' && c <= L'F')) << id;
+  EXPECT_EQ(Run().ReadString(L"ZEL"), L"\"" + FVars.AppExe + L"\" /ot /as /ss");
+
+  // The identifier never changes afterwards.
+  EXPECT_EQ(Start().InstallID, id);
+}
+
+TEST_F(SettingsStore, StoredValuesOfOtherTypesOrValuesAreIgnored) {
+  {
+    TRegKey k = Settings();
+    k.WriteDword(L"AutoRun", 2);         // only exactly 1 is true
+    k.WriteString(L"CloseToTray", L"0");  // wrong type: default (true) stays
+    k.WriteString(L"udDrivers", L"12");   // wrong type: default 0 stays
+    k.WriteDword(L"odDrivers", 7);
+    k.WriteString(L"PhSuppNum", L"");  // empty: the constant stays
+    k.WriteBinary(L"LastScanDatei", "\x01\x02\x03", 3);  // not 8 bytes: never scanned
+    auto when = DateTimeToBytes(42689.5);
+    k.WriteBinary(L"LastScanSendDatei", when.data(), when.size());
+    k.WriteDword(L"ProxyHost", 5);
+  }
+  TSettings s;
+  ReadSettings(s);
+  EXPECT_FALSE(s.AutoRun);
+  EXPECT_TRUE(s.CloseToTray);
+  EXPECT_EQ(s.udDrivers, 0);
+  EXPECT_EQ(s.odDrivers, 7);
+  EXPECT_EQ(s.PhSuppNumber, L"+1-555-0100");
+  EXPECT_EQ(s.LastScanDatei, 0.0);
+  EXPECT_EQ(s.LastScanSendDatei, 42689.5);
+  EXPECT_EQ(s.ProxyHost, L"");
+}
+
+TEST_F(SettingsStore, WrittenValuesReadBackAndPasswordIsNotStoredInClear) {
+  TSettings s;
+  ReadSettings(s);
+  s.AutoRun = false;
+  s.CloseToTray = false;
+  s.UseProxy = true;
+  s.IsSysUpdated = true;
+  s.ProxyHost = L"proxy.local";
+  s.ProxyPort = L"3128";
+  s.ProxyLogin = L"user";
+  s.ProxyPassw = L"s3cret-\u00e9";
+  s.PhSuppNumber = L"+1-555-0199";
+  s.LastScanDatei = 42689.5;
+  s.LastScanSendDatei = 42689.25;
+  s.udDrivers = 3;
+  s.odDrivers = 4;
+  s.tDrivers = 7;
+  s.IDLang = 18;
+  WriteSettings(s, FVars);
+
+  TSettings r;
+  ReadSettings(r);
+  EXPECT_EQ(r.AutoRun, false);
+  EXPECT_EQ(r.CloseToTray, false);
+  EXPECT_EQ(r.UseProxy, true);
+  EXPECT_EQ(r.IsSysUpdated, true);
+  EXPECT_EQ(r.ProxyHost, s.ProxyHost);
+  EXPECT_EQ(r.ProxyPort, s.ProxyPort);
+  EXPECT_EQ(r.ProxyLogin, s.ProxyLogin);
+  EXPECT_EQ(r.ProxyPassw, s.ProxyPassw);
+  EXPECT_EQ(r.PhSuppNumber, s.PhSuppNumber);
+  EXPECT_EQ(r.LastScanDatei, 42689.5);
+  EXPECT_EQ(r.LastScanSendDatei, 42689.25);
+  EXPECT_EQ(r.udDrivers, 3);
+  EXPECT_EQ(r.odDrivers, 4);
+  EXPECT_EQ(r.tDrivers, 7);
+  EXPECT_EQ(r.IDLang, 18);
+  EXPECT_EQ(r.InstallID, s.InstallID);
+
+  auto stored = Settings().ReadBinary(L"ProxyPassw");
+  ASSERT_TRUE(stored.has_value());
+  std::string bytes(stored->begin(), stored->end());
+  EXPECT_EQ(bytes.find("s\0003\000c\000r\000e\000t", 0, 11), std::string::npos);
+  EXPECT_EQ(bytes.find("s3cret"), std::string::npos);
+}
+
+TEST_F(SettingsStore, PlainPasswordOfEarlierVersionIsReadAndStoredProtected) {
+  Settings().WriteString(L"ProxyPassw", L"old-plain");
+  TSettings s = Start();
+  EXPECT_EQ(s.ProxyPassw, L"old-plain");
+  EXPECT_EQ(Settings().ValueType(L"ProxyPassw"), static_cast<DWORD>(REG_BINARY));
+  TSettings r;
+  ReadSettings(r);
+  EXPECT_EQ(r.ProxyPassw, L"old-plain");
+}
+
+TEST_F(SettingsStore, RunEntryIsRefreshed) {
+  const std::wstring expected = L"\"" + FVars.AppExe + L"\" /ot /as /ss";
+  {
+    TRegKey run = Run();
+    // An entry of an earlier version under the program's name, pointing elsewhere.
+    run.WriteString(L"Zelmarine", L"\"C:\\Old Place\\Zelmarine.exe\" /ot");
+    run.WriteString(L"ZelOld", L"C:\\Other\\Zelmarine.exe");
+    run.WriteString(L"OtherTool", L"C:\\Tools\\other.exe /tray");
+  }
+  Start();
+  TRegKey run = Run();
+  EXPECT_EQ(run.ReadString(L"ZEL"), expected);
+  EXPECT_FALSE(run.ValueExists(L"Zelmarine"));
+  EXPECT_FALSE(run.ValueExists(L"ZelOld"));
+  EXPECT_EQ(run.ReadString(L"OtherTool"), L"C:\\Tools\\other.exe /tray");
+
+  // "ZEL" pointing at another folder is replaced by the current path.
+  run.WriteString(L"ZEL", L"\"C:\\Elsewhere\\Zelmarine.exe\" /ot /as /ss");
+  Start();
+  EXPECT_EQ(run.ReadString(L"ZEL"), expected);
+
+  // A value named after the program that does not name the file goes once "ZEL" is in place.
+  run.WriteString(L"Zelmarine", L"something");
+  Start();
+  EXPECT_FALSE(run.ValueExists(L"Zelmarine"));
+  EXPECT_EQ(run.ReadString(L"ZEL"), expected);
+}
+
+TEST_F(SettingsStore, AutoRunOffLeavesNoRunValue) {
+  Start();
+  ASSERT_TRUE(Run().ValueExists(L"ZEL"));
+  Settings().WriteDword(L"AutoRun", 0);
+  Run().WriteString(L"Zelmarine", L"whatever");
+  TSettings s = Start();
+  EXPECT_FALSE(s.AutoRun);
+  EXPECT_FALSE(Run().ValueExists(L"ZEL"));
+  EXPECT_FALSE(Run().ValueExists(L"Zelmarine"));
+}
+
+TEST_F(SettingsStore, FirstPartnerFileWinsForGood) {
+  test::WriteFileBytes(FDir.File(L"aff.txt"), "  abc###def\r\n");
+  TSettings s = Start();
+  EXPECT_EQ(s.Partner, L"abc");
+  EXPECT_EQ(s.Subtrack, L"def");
+  EXPECT_EQ(Settings().ReadString(L"Partner"), L"abc");
+  EXPECT_EQ(Settings().ReadString(L"Subtrack"), L"def");
+
+  test::WriteFileBytes(FDir.File(L"aff.txt"), "xyz###uvw");
+  s = Start();
+  EXPECT_EQ(s.Partner, L"abc");
+  EXPECT_EQ(s.Subtrack, L"def");
+  EXPECT_EQ(Settings().ReadString(L"Partner"), L"abc");
+}
+
+TEST(PartnerText, SplitsAtFirstSeparator) {
+  struct Case {
+    const wchar_t* content;
+    const wchar_t* partner;
+    const wchar_t* subtrack;
+  } cases[] = {{L"abc###def", L"abc", L"def"},
+               {L"\r\n abc###d e f \r\n", L"abc", L"d e f"},
+               {L"abc###d###e", L"abc", L"d###e"},
+               {L"###def", L"", L"def"},
+               {L"abcdef", L"", L""},
+               {L"", L"", L""}};
+  for (const Case& c : cases) {
+    TPartnerText t = SplitPartnerText(c.content);
+    EXPECT_EQ(t.Partner, c.partner) << c.content;
+    EXPECT_EQ(t.Subtrack, c.subtrack) << c.content;
+  }
+}
+
+TEST_F(SettingsStore, MarkersAreTypedAndMissingOnesReadAsAbsent) {
+  TSettings s;
+  ReadSettings(s);  // makes the constants' key the settings key
+  EXPECT_EQ(ReadFlag(L"dage"), -1);
+  EXPECT_EQ(ReadFlagStr(L"firstrun"), L"");
+  WriteFlag(L"dage", 30);
+  WriteFlagStr(L"firstrun", L"2016-11-15 17:07:57 GMT+3");
+  EXPECT_EQ(ReadFlag(L"dage"), 30);
+  EXPECT_EQ(ReadFlagStr(L"firstrun"), L"2016-11-15 17:07:57 GMT+3");
+  EXPECT_EQ(Settings().ReadDword(L"flag_dage"), 30u);
+  // Another type than expected reads as missing.
+  EXPECT_EQ(ReadFlag(L"firstrun"), -1);
+  EXPECT_EQ(ReadFlagStr(L"dage"), L"");
+}
+
+TEST(SettingsText, DateTimeIsLittleEndianDouble) {
+  auto bytes = DateTimeToBytes(42689.5);
+  const uint8_t expected[8] = {0x00, 0x00, 0x00, 0x00, 0x30, 0xD8, 0xE4, 0x40};
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected));
+  EXPECT_EQ(DateTimeFromBytes(bytes), 42689.5);
+}
+
+}  // namespace
+}  // namespace zel

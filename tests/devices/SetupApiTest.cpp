@@ -1,0 +1,81 @@
+#include "devices/SetupApi.h"
+
+#include <gtest/gtest.h>
+
+#include "devices/ApiBinding.h"
+
+namespace zel {
+namespace {
+
+TEST(SetupApiBindingTest, ReferencesAreCountedAndTheLastUnloadEmptiesEveryPointer) {
+  ASSERT_EQ(SetupApiRefCount(), 0);
+  EXPECT_EQ(SetupApi().GetClassDevsExW, nullptr);
+  ASSERT_TRUE(LoadSetupApi());
+  const TSetupApiFns& api = SetupApi();
+  EXPECT_NE(api.GetClassDevsExW, nullptr);
+  EXPECT_NE(api.LoadClassIcon, nullptr);
+  EXPECT_TRUE(LoadSetupApi());
+  EXPECT_EQ(SetupApiRefCount(), 2);
+  UnloadSetupApi();
+  EXPECT_NE(api.DestroyDeviceInfoList, nullptr);
+  UnloadSetupApi();
+  EXPECT_EQ(SetupApiRefCount(), 0);
+  EXPECT_EQ(api.GetClassDevsExW, nullptr);
+  EXPECT_EQ(api.GetDeviceRegistryPropertyW, nullptr);
+  EXPECT_THROW(RequireSetupApi(), std::exception);
+}
+
+TEST(SetupApiBindingTest, StartupAndExitCallsBalance) {
+  // The start-up loader binds the setup API, then the configuration manager (which binds the
+  // setup API once more); the two unloads at exit bring both back to nothing.
+  LoadSetupApi();
+  LoadConfigManagerApi();
+  EXPECT_EQ(SetupApiRefCount(), 2);
+  EXPECT_EQ(ConfigManagerApiRefCount(), 1);
+  EXPECT_TRUE(ConfigManagerApiBound());
+  UnloadSetupApi();
+  UnloadConfigManagerApi();
+  EXPECT_EQ(SetupApiRefCount(), 0);
+  EXPECT_EQ(ConfigManagerApiRefCount(), 0);
+  EXPECT_FALSE(ConfigManagerApiBound());
+  EXPECT_EQ(SetupApi().EnumDeviceInfo, nullptr);
+}
+
+TEST(ApiBindingTest, OneMissingEntryLeavesNothingBound) {
+  FARPROC present = nullptr, missing = nullptr;
+  TApiBinding b(L"version.dll", {{"GetFileVersionInfoSizeW", &present},
+                                 {"NoSuchExportAnywhere", &missing}});
+  EXPECT_FALSE(b.Load());
+  EXPECT_EQ(present, nullptr);
+  EXPECT_FALSE(b.Bound());
+  // The reference stays counted: a second load reports success over an empty binding.
+  EXPECT_EQ(b.RefCount(), 1);
+  EXPECT_TRUE(b.Load());
+  EXPECT_EQ(present, nullptr);
+  b.Unload();
+  b.Unload();
+  EXPECT_EQ(b.RefCount(), 0);
+}
+
+TEST(ApiBindingTest, MissingLibraryAndUnloadWhileUnbound) {
+  FARPROC slot = nullptr;
+  TApiBinding b(L"no-such-library-here.dll", {{"Anything", &slot}});
+  EXPECT_FALSE(b.Load());
+  EXPECT_FALSE(b.Bound());
+  b.Unload();
+  b.Unload();
+  EXPECT_LE(b.RefCount(), 0);
+  EXPECT_FALSE(b.Bound());
+  EXPECT_EQ(slot, nullptr);
+}
+
+TEST(ApiBindingTest, LoadsFromTheSystemFolderOnly) {
+  // A library of the same name beside the program must not be picked up.
+  FARPROC slot = nullptr;
+  TApiBinding b(L"devices_setupapi_tests.exe", {{"main", &slot}});
+  EXPECT_FALSE(b.Load());
+  b.Unload();
+}
+
+}  // namespace
+}  // namespace zel

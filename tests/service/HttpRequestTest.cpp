@@ -1,0 +1,289 @@
+#include "service/HttpRequest.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "service/formats/RequestUrl.h"
+#include "service/formats/Zlib.h"
+#include "tests/service/LocalHttpServer.h"
+#include "tests/support/TestSupport.h"
+
+namespace zel {
+namespace {
+
+using test::HttpReply;
+using test::TLocalHttpServer;
+using test::TServedReply;
+using test::TServedRequest;
+
+std::string Pattern(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return s;
+}
+
+std::string Gzip(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(HttpRequest, PostSendsTheProtocolHeadersAndBodyAndDecodesUtf8) {
+  TLocalHttpServer server([](const TServedRequest&) {
+    return HttpReply(200, "OK", "<errcode>0</errcode> Gr\xC3\xBC\xC3\x9F" "e");
+  });
+  THTTPRequest req;
+  req.SetReqURL(server.URL(L"/api/1/scan?v=1.0&hash=AB"));
+  req.SetReqMethod(rmPOST);
+  req.SetConnTimeOut(10000);
+  req.SetPostData("data=AB%2BC%0D%0A");
+  req.RunQuery();
+
+  EXPECT_EQ(req.ReqErrCode(), 0);
+  EXPECT_EQ(req.ReqErrMsg(), L"");
+  EXPECT_EQ(req.HttpAnswCode(), 200u);
+  EXPECT_EQ(req.ReqAnswerStr(), L"<errcode>0</errcode> Gr\u00FC\u00DFe");
+
+  auto seen = server.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Head.substr(0, seen[0].Head.find("\r\n")),
+            "POST /api/1/scan?v=1.0&hash=AB HTTP/1.0");
+  EXPECT_EQ(seen[0].Header("Accept-Language"), "en");
+  EXPECT_EQ(seen[0].Header("Accept-Charset"), "iso-8859-1, utf-8, utf-16, *;q=0.1");
+  EXPECT_EQ(seen[0].Header("Accept-Encoding"), "gzip");
+  EXPECT_EQ(seen[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(seen[0].Header("User-Agent"), "Mozilla/5.0 WinInet");
+  EXPECT_EQ(seen[0].Header("Range"), "");
+  EXPECT_EQ(seen[0].Body, "data=AB%2BC%0D%0A");
+}
+
+TEST(HttpRequest, ErrorStatusIsCode65AndTheBodyIsStillRead) {
+  TLocalHttpServer server([](const TServedRequest&) {
+    return HttpReply(404, "Not Found", "<html>no such page</html>");
+  });
+  THTTPRequest req;
+  req.SetReqURL(server.URL(L"/missing"));
+  req.SetReqMethod(rmGET);
+  req.RunQuery();
+  EXPECT_EQ(req.ReqErrCode(), kReqErrHttpStatus);
+  EXPECT_EQ(req.ReqErrMsg(), L"HTTP error: 404-Not Found");
+  EXPECT_EQ(req.HttpAnswCode(), 404u);
+  EXPECT_EQ(req.ReqAnswerStr(), L"<html>no such page</html>");
+  auto seen = server.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Head.substr(0, 13), "GET /missing ");
+  EXPECT_EQ(seen[0].Header("Content-Type"), "");
+}
+
+TEST(HttpRequest, NothingListeningIsASendFailure) {
+  THTTPRequest req;
+  req.SetReqURL(L"http://127.0.0.1:" + std::to_wstring(TLocalHttpServer::FreePort()) + L"/api");
+  req.SetConnTimeOut(10000);
+  req.SetPostData("data=x");
+  req.RunQuery();
+  EXPECT_EQ(req.ReqErrCode(), kReqErrSend);
+  EXPECT_EQ(req.ReqErrMsg().rfind(L"Send Request error (C:", 0), 0u) << req.ReqErrMsg();
+  EXPECT_EQ(req.HttpAnswCode(), 0u);
+  EXPECT_EQ(req.ReqAnswerStr(), L"");
+}
+
+TEST(HttpRequest, OnlyContentEncodingGzipIsDecoded) {
+  const std::string text = "<dage>30</dage>";
+  struct Case {
+    std::string encoding;
+    bool decoded;
+  } cases[] = {{"gzip", true}, {"GZIP", false}, {"deflate", false}};
+  for (const Case& c : cases) {
+    TLocalHttpServer server([&](const TServedRequest&) {
+      return HttpReply(200, "OK", Gzip(text), "Content-Encoding: " + c.encoding + "\r\n");
+    });
+    THTTPRequest req;
+    req.SetReqURL(server.URL(L"/a"));
+    req.RunQuery();
+    std::wstring answer = req.ReqAnswerStr();
+    if (c.decoded) {
+      EXPECT_EQ(answer, L"<dage>30</dage>") << c.encoding;
+      EXPECT_EQ(req.OutStream(), text);
+    } else {
+      EXPECT_EQ(req.OutStream(), Gzip(text)) << c.encoding;
+    }
+  }
+}
+
+TEST(HttpRequest, BrokenGzipAnswerRaisesOnReading) {
+  std::string bad = Gzip("some answer text");
+  bad[bad.size() - 6] ^= 0x55;  // CRC-32 of the trailer
+  TLocalHttpServer server([&](const TServedRequest&) {
+    return HttpReply(200, "OK", bad, "Content-Encoding: gzip\r\n");
+  });
+  THTTPRequest req;
+  req.SetReqURL(server.URL(L"/a"));
+  req.RunQuery();
+  EXPECT_EQ(req.ReqErrCode(), 0);
+  EXPECT_THROW(req.ReqAnswerStr(), EDecompressError);
+}
+
+// A download server that cuts its first answer short and honours ranges afterwards (or not).
+struct TArchiveServer {
+  std::string Body = Pattern(20000);
+  size_t CutAt = 0;          // body bytes sent before the first answer is cut; 0: no cut
+  bool HonourRange = true;
+  int Served = 0;
+
+  TServedReply operator()(const TServedRequest& r) {
+    ++Served;
+    std::string range = r.Header("Range");
+    if (!range.empty() && HonourRange) {
+      size_t from = std::stoul(range.substr(6));
+      return HttpReply(206, "Partial Content", Body.substr(from),
+                       "Content-Range: bytes " + std::to_string(from) + "-" +
+                           std::to_string(Body.size() - 1) + "/" + std::to_string(Body.size()) +
+                           "\r\n");
+    }
+    TServedReply reply = HttpReply(200, "OK", Body);
+    if (Served == 1 && CutAt > 0) reply.CutAfter = reply.Bytes.size() - Body.size() + CutAt;
+    return reply;
+  }
+};
+
+void Download(TLocalHttpServer& server, const std::wstring& file,
+              THTTPRequestProgressProc progress = nullptr) {
+  THTTPRequest req;
+  req.SetReqURL(server.URL(L"/files/drv.zip"));
+  req.SetReqMethod(rmGET);
+  req.SetConnTimeOut(20000);
+  req.SetSaveToFile(true);
+  req.SetFileName(file);
+  req.SetOnProgress(std::move(progress));
+  req.RunQuery();
+  EXPECT_EQ(req.ReqErrCode(), 0) << req.ReqErrMsg();
+}
+
+TEST(HttpRequest, CutDownloadLeavesPartThatResumesWith206) {
+  test::TTempDir dir;
+  const std::wstring file = dir.File(L"drv.zip");
+  TArchiveServer archive;
+  archive.CutAt = 7000;
+  TLocalHttpServer server(std::ref(archive));
+
+  Download(server, file);
+  EXPECT_FALSE(test::FileExists(file));
+  EXPECT_EQ(test::ReadFileBytes(file + L".part"), archive.Body.substr(0, 7000));
+
+  uint64_t lastRead = 0, lastTotal = 0;
+  Download(server, file, [&](THTTPRequest&, uint64_t read, uint64_t total) {
+    lastRead = read;
+    lastTotal = total;
+  });
+  auto seen = server.Requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].Header("Range"), "bytes=7000-");
+  EXPECT_EQ(lastRead, 20000u);
+  EXPECT_EQ(lastTotal, 20000u);
+  EXPECT_FALSE(test::FileExists(file + L".part"));
+  EXPECT_EQ(test::ReadFileBytes(file), archive.Body);
+}
+
+TEST(HttpRequest, ServerIgnoringTheRangeRestartsTheFile) {
+  test::TTempDir dir;
+  const std::wstring file = dir.File(L"drv.zip");
+  test::WriteFileBytes(file + L".part", std::string(3000, 'x'));
+  test::WriteFileBytes(file, "stale");
+  TArchiveServer archive;
+  archive.HonourRange = false;
+  TLocalHttpServer server(std::ref(archive));
+
+  Download(server, file);
+  EXPECT_EQ(server.Requests().at(0).Header("Range"), "bytes=3000-");
+  EXPECT_FALSE(test::FileExists(file + L".part"));
+  EXPECT_EQ(test::ReadFileBytes(file), archive.Body);
+}
+
+TEST(HttpRequest, TerminateKeepsWhatArrivedForTheNextRun) {
+  test::TTempDir dir;
+  const std::wstring file = dir.File(L"drv.zip");
+  TArchiveServer archive;
+  TLocalHttpServer server(std::ref(archive));
+
+  uint64_t stoppedAt = 0;
+  Download(server, file, [&](THTTPRequest& sender, uint64_t read, uint64_t) {
+    if (read >= 4000) {
+      stoppedAt = read;
+      sender.SetTerminate(true);
+    }
+  });
+  ASSERT_GT(stoppedAt, 0u);
+  EXPECT_FALSE(test::FileExists(file));
+  EXPECT_EQ(test::ReadFileBytes(file + L".part"), archive.Body.substr(0, stoppedAt));
+
+  Download(server, file);
+  EXPECT_EQ(server.Requests().at(1).Header("Range"), "bytes=" + std::to_string(stoppedAt) + "-");
+  EXPECT_EQ(test::ReadFileBytes(file), archive.Body);
+}
+
+TEST(HttpRequest, DownloadWithoutContentLengthNeverCountsAsComplete) {
+  test::TTempDir dir;
+  const std::wstring file = dir.File(L"drv.zip");
+  const std::string body = Pattern(3000);
+  TLocalHttpServer server(
+      [&](const TServedRequest&) { return HttpReply(200, "OK", body, "", false); });
+  Download(server, file);
+  EXPECT_FALSE(test::FileExists(file));
+  EXPECT_EQ(test::ReadFileBytes(file + L".part"), body);
+}
+
+TEST(HttpRequest, ErrorStatusDuringDownloadKeepsThePartFile) {
+  test::TTempDir dir;
+  const std::wstring file = dir.File(L"drv.zip");
+  test::WriteFileBytes(file + L".part", "first bytes");
+  TLocalHttpServer server(
+      [&](const TServedRequest&) { return HttpReply(503, "Service Unavailable", "busy"); });
+  THTTPRequest req;
+  req.SetReqURL(server.URL(L"/files/drv.zip"));
+  req.SetReqMethod(rmGET);
+  req.SetSaveToFile(true);
+  req.SetFileName(file);
+  req.RunQuery();
+  EXPECT_EQ(req.ReqErrCode(), kReqErrHttpStatus);
+  EXPECT_EQ(req.ReqAnswerStr(), L"busy");
+  EXPECT_FALSE(test::FileExists(file));
+  EXPECT_EQ(test::ReadFileBytes(file + L".part"), "first bytes");
+}
+
+TEST(RequestUrl, SplitsSchemeHostPortAndPath) {
+  struct Case {
+    const wchar_t* url;
+    bool secure;
+    const wchar_t* host;
+    uint16_t port;
+    const wchar_t* uri;
+  } cases[] = {
+      {L"http://127.0.0.1:8642/api/1/scan?v=1", false, L"127.0.0.1", 8642, L"/api/1/scan?v=1"},
+      {L"http://service.example/api?a=b", false, L"service.example", 80, L"/api?a=b"},
+      {L"https://service.example/f/a.zip", true, L"service.example", 443, L"/f/a.zip"},
+      {L"HTTPS://service.example:8443/x", true, L"service.example", 8443, L"/x"},
+      {L"http://[::1]:8080/x", false, L"[::1]", 8080, L"/x"},
+      {L"http://[::1]/x", false, L"[::1]", 80, L"/x"},
+      {L"http://host:99999/x", false, L"host:99999", 80, L"/x"},
+      {L"http://host", false, L"host", 80, L"/"},
+      {L"host/path", false, L"host", 80, L"/path"},
+  };
+  for (const Case& c : cases) {
+    TRequestURL u = SplitRequestURL(c.url);
+    EXPECT_EQ(u.Secure, c.secure) << c.url;
+    EXPECT_EQ(u.Host, c.host) << c.url;
+    EXPECT_EQ(u.Port, c.port) << c.url;
+    EXPECT_EQ(u.Uri, c.uri) << c.url;
+  }
+}
+
+}  // namespace
+}  // namespace zel

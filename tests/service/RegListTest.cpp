@@ -1,0 +1,181 @@
+#include "service/RegList.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/DebugLog.h"
+#include "core/win/Error.h"
+#include "service/formats/RegListRows.h"
+#include "tests/support/TestSupport.h"
+
+namespace zel {
+namespace {
+
+TEST(RegListRows, DayNumbers) {
+  EXPECT_EQ(DayNumber(1, 1, 1), 1);
+  EXPECT_EQ(DayNumber(1899, 12, 30), kZeroDateDay);
+  EXPECT_EQ(DayNumber(2000, 3, 1) - DayNumber(2000, 2, 28), 2);
+  EXPECT_EQ(DayNumber(1900, 3, 1) - DayNumber(1900, 2, 28), 1);
+  EXPECT_EQ(FormatDayNumber(1), L"0001-01-01");
+  EXPECT_EQ(FormatDayNumber(kZeroDateDay), L"1899-12-30");
+  EXPECT_EQ(FormatDayNumber(DayNumber(2024, 2, 29)), L"2024-02-29");
+  EXPECT_EQ(FormatDayNumber(DayNumber(2000, 12, 31)), L"2000-12-31");
+  EXPECT_EQ(FormatDayNumber(DayNumber(2001, 1, 1)), L"2001-01-01");
+}
+
+TEST(RegListRows, GetItemCutsFiveTimes) {
+  struct Case {
+    const wchar_t* row;
+    const wchar_t* uid;
+    const wchar_t* rank;
+    uint32_t code;
+    const wchar_t* text;
+    int64_t day;
+  } cases[] = {
+      {L"PCI\\A###2016-11-05###FF01###3758096907###done###739000", L"PCI\\A", L"FF01",
+       3758096907u, L"done", 739000},
+      {L"u###d###r###-5###t###739000", L"u", L"r", 0, L"t", 739000},  // not a run: 0
+      {L"u###d###r######t###", L"u", L"r", 0, L"t", kZeroDateDay},
+      // The text holds "###": the day is "x###739000", which is no date.
+      {L"u###d###r###0###a###x###739000", L"u", L"r", 0, L"a", kZeroDateDay},
+      {L"old layout row", L"", L"", 0, L"", kZeroDateDay},
+      {L"u###d", L"u", L"", 0, L"", kZeroDateDay},
+  };
+  for (const Case& c : cases) {
+    TRegListItem it = RegList1_GetItem(c.row);
+    EXPECT_EQ(it.DeviceUID, c.uid) << c.row;
+    EXPECT_EQ(it.Rank, c.rank) << c.row;
+    EXPECT_EQ(it.Code, c.code) << c.row;
+    EXPECT_EQ(it.Text, c.text) << c.row;
+    EXPECT_EQ(it.EntryDay, c.day) << c.row;
+  }
+  EXPECT_THROW(RegList1_GetItem(L"u###d###r###abc###t###1"), EConvertError);
+  EXPECT_THROW(RegList1_GetItem(L"u###d###r###4294967296###t###1"), EConvertError);
+  std::wstring log;
+  RegList1_GetItem(L"u###d###r###0###t###x y", [&](const std::wstring& l) { log += l; });
+  EXPECT_EQ(log, L"  RegList1_GetItem Can not convert date x y Integer date: x y");
+  EXPECT_EQ(CountRowSeparators(L"a####b"), 2u);
+}
+
+TEST(RegListRows, DeleteOldRowsByWholeDays) {
+  const int64_t today = DayNumber(2026, 12, 13);
+  const double now = static_cast<double>(today) + 0.5;
+  std::vector<std::wstring> rows = {
+      FormatRegListRow(L"today", L"d", L"r", 0, L"t", today),
+      FormatRegListRow(L"day29", L"d", L"r", 0, L"t", today - 29),
+      FormatRegListRow(L"day30", L"d", L"r", 0, L"t", today - 30),
+      L"old layout row",
+      L"u###d###r###abc###t###" + std::to_wstring(today),  // unreadable: goes
+  };
+  std::vector<std::wstring> kept = rows;
+  DeleteOldRows(kept, 30, now);
+  EXPECT_EQ(kept, (std::vector<std::wstring>{rows[0], rows[1]}));
+  kept = rows;
+  DeleteOldRows(kept, 1, now);
+  EXPECT_EQ(kept, (std::vector<std::wstring>{rows[0]}));
+  DeleteOldRows(kept, 0, now);
+  EXPECT_TRUE(kept.empty());
+}
+
+// A stand-in for the resource cipher: same length, and not the plain text.
+std::string Xor(const std::string& s) {
+  std::string out = s;
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ (0x5A + i % 7));
+  return out;
+}
+
+class RegList : public ::testing::Test {
+ protected:
+  RegList() {
+    FEnv.SettingsKey = L"Software\\ZelmarineTests\\RegList" + std::to_wstring(GetTickCount()) +
+                       L"_" + std::to_wstring(++FCounter);
+    FEnv.Cipher = TListCipher{Xor, Xor};
+  }
+  ~RegList() override {
+    RegDeleteKeyW(HKEY_CURRENT_USER, FEnv.SettingsKey.c_str());
+    SetDebugMode(false);
+    SetDebugLogFile(L"");
+  }
+  std::string RawValue(const std::wstring& name, DWORD& type) {
+    HKEY key;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, FEnv.SettingsKey.c_str(), 0, KEY_READ, &key), 0);
+    BYTE buf[4096];
+    DWORD len = sizeof(buf);
+    LONG rc = RegQueryValueExW(key, name.c_str(), nullptr, &type, buf, &len);
+    RegCloseKey(key);
+    return rc == 0 ? std::string(reinterpret_cast<char*>(buf), len) : std::string();
+  }
+  TRegListEnv FEnv;
+  static inline int FCounter = 0;
+};
+
+TEST_F(RegList, StoresTheEncipheredTextAndItsSize) {
+  EXPECT_TRUE(ReadRegList(FEnv, L"idevuids").empty());
+  WriteRegList(FEnv, L"idevuids", {L"a###b", L"", L"c"});
+  DWORD type = 0;
+  EXPECT_EQ(Xor(RawValue(L"idevuids", type)), "a###b\r\n\r\nc\r\n");
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  std::string size = RawValue(L"idevuids_sz", type);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(size, std::string("\x0C\0\0\0", 4));
+  EXPECT_EQ(ReadRegList(FEnv, L"idevuids"), (std::vector<std::wstring>{L"a###b", L"", L"c"}));
+
+  // A stored size smaller than the list is a read error.
+  HKEY key;
+  RegOpenKeyExW(HKEY_CURRENT_USER, FEnv.SettingsKey.c_str(), 0, KEY_SET_VALUE, &key);
+  DWORD small = 3;
+  RegSetValueExW(key, L"idevuids_sz", 0, REG_DWORD, reinterpret_cast<BYTE*>(&small), 4);
+  RegCloseKey(key);
+  EXPECT_THROW(ReadRegList(FEnv, L"idevuids"), EOSError);
+}
+
+TEST_F(RegList, AddFindAndAge) {
+  WriteRegList(FEnv, kInstalledListName, {L"other layout"});
+  RegList1_AddUniqItem(FEnv, L"PCI\\DEV_1", L"2016-11-05", L"FF01", 0, L"first");
+  RegList1_AddUniqItem(FEnv, L"PCI\\DEV_2", L"2017-01-01", L"FF02", 3758096907u, L"E000020B");
+  RegList1_AddUniqItem(FEnv, L"PCI\\DEV_1", L"2018-02-02", L"FF03", 100, L"INF FILE NOT FOUND");
+
+  const int64_t today = static_cast<int64_t>(std::floor(LocalNowDayNumber()));
+  std::vector<std::wstring> rows = ReadRegList(FEnv, kInstalledListName);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], L"other layout");
+  EXPECT_EQ(rows[1], L"PCI\\DEV_2###2017-01-01###FF02###3758096907###E000020B###" +
+                         std::to_wstring(today));
+  EXPECT_EQ(rows[2], L"PCI\\DEV_1###2018-02-02###FF03###100###INF FILE NOT FOUND###" +
+                         std::to_wstring(today));
+
+  EXPECT_EQ(RegList1_FindItem(FEnv, L"PCI\\DEV_2"), rows[1]);
+  EXPECT_EQ(RegList1_GetItem(rows[1]).Code, 3758096907u);
+  EXPECT_EQ(RegList1_FindItem(FEnv, L"PCI\\DEV_9"), L"");
+  EXPECT_EQ(RegList1_FindItem(FEnv, L"pci\\dev_2"), L"");
+
+  std::vector<std::wstring> available = {L"kept"};
+  RegList1_GetAvailableDevUID(FEnv, available);
+  EXPECT_EQ(available, (std::vector<std::wstring>{L"kept", L"###", L"PCI\\DEV_2###2017-01-01",
+                                                  L"PCI\\DEV_1###2018-02-02"}));
+
+  RegList1_DeleteOldItems(FEnv, 1);  // today's rows stay, the other layout goes
+  EXPECT_EQ(ReadRegList(FEnv, kInstalledListName), (std::vector<std::wstring>{rows[1], rows[2]}));
+  RegList1_DeleteOldItems(FEnv, 0);
+  EXPECT_TRUE(ReadRegList(FEnv, kInstalledListName).empty());
+}
+
+TEST_F(RegList, ResultTextWithSeparatorHidesTheRow) {
+  test::TTempDir dir;
+  SetDebugMode(true);
+  SetDebugLogFile(dir.File(L"debug.log"));
+  FEnv.TmpDir = dir.Path();
+  RegList1_AddUniqItem(FEnv, L"USB\\X", L"2016-11-05", L"1", 5, L"failed###retry");
+  EXPECT_EQ(RegList1_FindItem(FEnv, L"USB\\X"), L"");
+  const std::string log = test::ReadFileBytes(dir.File(L"debug.log"));
+  EXPECT_NE(log.find("  RegList1_AddUniqItem 1 #2016-11-05#"), std::string::npos);
+  EXPECT_NE(log.find("  RegList1_FindItem Count of values in one row not equals 5"),
+            std::string::npos);
+  EXPECT_EQ(test::ReadFileBytes(dir.File(L"tmplist_AddUniqItem.txt"))
+                .rfind("USB\\X###2016-11-05###1###5###failed###retry###", 0),
+            0u);
+}
+
+}  // namespace
+}  // namespace zel
