@@ -16,7 +16,7 @@ class Server : public ::testing::Test {
     WriteFile(FState + "/key.pem", TestKeys().PrivatePem);
     TServiceOptions o;
     o.KeyPath = FState + "/key.pem";
-    o.CatalogDir = ZEL_SAMPLE_CATALOG;
+    o.CatalogDir = ZEL_TEST_CATALOG;
     o.StateDir = FState + "/state";
     FService = std::make_unique<TService>(o);
     FThread = std::thread([this] { FService->Run(); });
@@ -36,7 +36,7 @@ class Server : public ::testing::Test {
     return Get(Port(), "/files/" + name, headers);
   }
   std::string Archive(const std::string& name) {
-    return ReadFile(std::string(ZEL_SAMPLE_CATALOG) + "/" + name);
+    return ReadFile(std::string(ZEL_TEST_CATALOG) + "/" + name);
   }
   const TPackage& Package(const std::string& name) { return *FService->Catalog().FindArchive(name); }
 
