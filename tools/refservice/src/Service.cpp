@@ -121,6 +121,13 @@ std::string TService::BaseUrl() const {
   return "http://" + FOptions.Host + ":" + std::to_string(Port());
 }
 
+std::string TService::BaseUrlFor(const THttpRequest& req) const {
+  // Listening on every address, the one the client reached us by is the one to hand back.
+  std::string host = req.Header("host");
+  bool plain = !host.empty() && host.find_first_of("/\\ \t\"<>") == std::string::npos;
+  return FOptions.Host == "0.0.0.0" && plain ? "http://" + host : BaseUrl();
+}
+
 void TService::Handle(const THttpRequest& req, THttpConnection& conn, const TFaults& faults) {
   long seq = ++FSeq;
   const std::string api = "/api/1/";
@@ -169,7 +176,7 @@ void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const T
     } else {
       auto items = kind == TRequestKind::Scan ? ChooseOffers(FCatalog, parsed.Request)
                                               : std::vector<TAnswerItem>();
-      answer = BuildAnswer(&parsed.Request, items, faults, FImages, BaseUrl());
+      answer = BuildAnswer(&parsed.Request, items, faults, FImages, BaseUrlFor(req));
     }
   }
   Keep(std::string(prefix) + ".answer", answer);

@@ -27,6 +27,8 @@ class TService {
   explicit TService(const TServiceOptions& options);
   int Port() const { return FServer->Port(); }
   std::string BaseUrl() const;
+  // The scheme, host and port that archive addresses in answers to this request start with.
+  std::string BaseUrlFor(const THttpRequest& req) const;
   const TCatalog& Catalog() const { return FCatalog; }
   const std::vector<std::string>& Warnings() const { return FWarnings; }
   void Run() { FServer->Run(); }

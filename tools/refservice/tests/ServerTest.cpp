@@ -279,5 +279,26 @@ TEST_F(Server, SendsPhoneSupportImagesTheClientLacks) {
   EXPECT_EQ("<img idprogimg='2'>" + Base64Encode(png2) + "</img>", Value(second.Body, "imgdata"));
 }
 
+TEST(ServerOnAllAddresses, HandsOutTheAddressTheClientUsed) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/key.pem", TestKeys().PrivatePem);
+  TServiceOptions o;
+  o.Host = "0.0.0.0";
+  o.KeyPath = dir + "/key.pem";
+  o.CatalogDir = ZEL_TEST_CATALOG;
+  o.StateDir = dir + "/state";
+  TService service(o);
+  std::thread run([&service] { service.Run(); });
+  std::string body = EncodeRequest(ScanRequest({Device("PCI\\VEN_10DE&DEV_1C82")}), TestKeys().PublicPem);
+  std::string host = "localhost:" + std::to_string(service.Port());
+  THttpReply r = Exchange(service.Port(), "POST /api/1/scan HTTP/1.0\r\nHost: " + host +
+                                              "\r\nContent-Length: " + std::to_string(body.size()) +
+                                              "\r\n\r\n" + body);
+  EXPECT_EQ("http://" + host + "/files/display-sample.zip", Value(r.Body, "url"));
+  service.Stop();
+  run.join();
+  std::system(("rm -rf " + dir).c_str());
+}
+
 }  // namespace
 }  // namespace zel::refsvc::test
