@@ -247,7 +247,7 @@ void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn,
   std::string buf(chunk, '\0');
   uint64_t sent = 0;
   auto start = std::chrono::steady_clock::now();
-  while (sent < limit) {
+  while (sent < limit && !FServer->Stopping()) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(chunk, limit - sent));
     in.read(buf.data(), static_cast<std::streamsize>(want));
     if (in.gcount() != static_cast<std::streamsize>(want)) break;
@@ -255,7 +255,10 @@ void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn,
     sent += want;
     if (faults.Slow > 0) {
       auto due = start + std::chrono::microseconds(sent * 1000000 / static_cast<uint64_t>(faults.Slow));
-      std::this_thread::sleep_until(due);
+      while (std::chrono::steady_clock::now() < due && !FServer->Stopping()) {
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            due - std::chrono::steady_clock::now(), std::chrono::milliseconds(100)));
+      }
     }
   }
   Log(seq, req, status, sent);
