@@ -174,8 +174,9 @@ void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const T
     if (!parsed.Ok) {
       answer = BuildErrorAnswer(kErrLayout, "Request layout: " + parsed.Error, 10, faults.Dage);
     } else {
-      auto items = kind == TRequestKind::Scan ? ChooseOffers(FCatalog, parsed.Request)
-                                              : std::vector<TAnswerItem>();
+      auto items = kind == TRequestKind::Scan && !faults.NoOffers
+                       ? ChooseOffers(FCatalog, parsed.Request)
+                       : std::vector<TAnswerItem>();
       answer = BuildAnswer(&parsed.Request, items, faults, FImages, BaseUrlFor(req));
     }
   }

@@ -184,6 +184,12 @@ TEST_F(Server, BreaksAnswersOnRequest) {
   EXPECT_EQ("7", Value(error.Body, "interrcode"));
   EXPECT_EQ(0u, Count(error.Body, "<dev>"));
 
+  Faults("no_offers=1\n");
+  THttpReply none = Scan(devices);
+  EXPECT_EQ("30", Value(none.Body, "dage"));
+  EXPECT_EQ(1u, Count(none.Body, "<devlist>"));
+  EXPECT_EQ(0u, Count(none.Body, "<dev>"));
+
   Faults("empty_answer=1\n");
   THttpReply empty = Scan(devices);
   EXPECT_EQ(200, empty.Status);
