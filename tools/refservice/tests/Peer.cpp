@@ -227,7 +227,10 @@ THttpReply Exchange(int port, const std::string& request) {
     return reply;
   }
   reply.Connected = true;
-  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  // A reset can reach us while we still send (then send reports it) or afterwards (recv does).
+  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0 &&
+      (errno == ECONNRESET || errno == EPIPE))
+    reply.Reset = true;
   std::string all;
   char buf[16384];
   while (true) {
