@@ -18,6 +18,10 @@ bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
+void ProcessServerAnswHeader(const std::wstring& answer, TServerAnswHeader& header) {
+  ProcessServerAnswHeader(answer, header, DebugLog);
+}
+
 int MergeAnswerItems(const std::wstring& answer, TDrvList& list, TGUIDList& classes,
                      TSettings& settings) {
   settings.IsSysUpdated = true;

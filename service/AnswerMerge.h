@@ -4,8 +4,12 @@
 
 #include "core/Settings.h"
 #include "devices/DrvRec.h"
+#include "service/formats/ServerAnswer.h"
 
 namespace zel {
+
+// The answer header, with its lines in the debug log.
+void ProcessServerAnswHeader(const std::wstring& answer, TServerAnswHeader& header);
 
 // Reads every item of the answer into the record at its <id> (1..list.Count(); items outside
 // that range are skipped and logged), marks the first class of the same name (letter case

@@ -15,7 +15,6 @@
 #include "service/RegList.h"
 #include "service/RequestMessages.h"
 #include "service/formats/RequestText.h"
-#include "service/formats/ServerAnswer.h"
 #include "tests/support/TestSupport.h"
 
 namespace zel {
@@ -37,8 +36,6 @@ class RefService : public ::testing::Test {
     FState = test::EnvPath(L"ZEL_REFSERVICE_STATE");
     ASSERT_FALSE(FState.empty());
     test::WriteFileBytes(FState + L"\\faults", "");
-    FEnv.ServiceKey = test::ReadFileBytes(test::EnvPath(L"ZEL_SERVICE_PUBLIC_BLOB"));
-    FEnv.TmpDir = FTmp.Path();
     wchar_t buf[256] = L"";
     GetEnvironmentVariableW(L"ZEL_REFSERVICE_URL", buf, 256);
     FUrls.ScanAPIHost = buf;
@@ -58,6 +55,9 @@ class RefService : public ::testing::Test {
     FVars.OSLang = L"ENU";
     FVars.UTimeZone = L"GMT+1";
     FVars.PTmpDir = FTmp.Path() + L"\\";
+    // The key comes from this program's own SYSINTAPI_PUB resource, as in the product.
+    FEnv = PacketEnvFrom(FVars);
+    ASSERT_EQ(FEnv.ServiceKey.size(), 148u);
     FInfo.CompManuf = L"Sample Maker";
     FInfo.CompModel = L"Model <7> & co";
     FInfo.WindowsTypeEx.FullName = L"Windows 10 Pro 64-bit";

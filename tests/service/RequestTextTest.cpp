@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "service/RequestMessages.h"
+#include "service/WebPages.h"
 #include "service/formats/ApiUrl.h"
 #include "service/formats/RegListRows.h"
 #include "tests/support/TestSupport.h"
@@ -261,6 +262,10 @@ TEST(ApiUrl, AddressesFromTemplatesMarkersAndFlags) {
   EXPECT_EQ(InternetProblemURL(in, 64, true, "U2VuZCBl+/=="),
             L"http://127.0.0.1:8642/site/?setlang=de&redir=/support/internet_issue/?pv=1.2.3"
             L"&sc=1&ecode=64&fr=1&em=U2VuZCBl%2B%2F%3D%3D");
+  // "Network error - 64" in the ANSI code page, then Base64 and URL encoding.
+  EXPECT_EQ(InternetProblemPageURL(in, 60000, false, L"Network error - 64>"),
+            L"http://127.0.0.1:8642/site/?setlang=de&redir=/support/internet_issue/?pv=1.2.3"
+            L"&sc=1&ecode=60000&fr=0&em=TmV0d29yayBlcnJvciAtIDY0Pg%3D%3D");
 }
 
 }  // namespace
