@@ -1,5 +1,7 @@
 #include "core/DebugLog.h"
 
+#include <windows.h>
+
 #include <cstdio>
 
 #include "core/text/Convert.h"
@@ -51,17 +53,18 @@ std::wstring DebugLogFile() {
   return GDebugLogFile;
 }
 
-std::wstring DebugLogName(const std::wstring& pTmpDir, const SYSTEMTIME& t) {
-  wchar_t stamp[32];
-  swprintf(stamp, 32, L"%04u_%02u_%02u_%02u_%02u_%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
-           t.wMinute, t.wSecond);
+std::wstring DebugLogName(const std::wstring& pTmpDir, const TLogTime& t) {
+  wchar_t stamp[64];
+  swprintf(stamp, 64, L"%04u_%02u_%02u_%02u_%02u_%02u", t.Year, t.Month, t.Day, t.Hour, t.Minute,
+           t.Second);
   return pTmpDir + L"debug_" + stamp + L".log";
 }
 
 void StartDebugLog(const std::wstring& pTmpDir) {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  SetDebugLogFile(DebugLogName(pTmpDir, now));
+  SetDebugLogFile(DebugLogName(
+      pTmpDir, {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond}));
   ClearDebugLog();
 }
 

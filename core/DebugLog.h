@@ -1,7 +1,5 @@
 #pragma once
 // Debug mode and the debug log. Nothing is written unless debug mode is on.
-#include <windows.h>
-
 #include <string>
 
 namespace zel {
@@ -13,8 +11,12 @@ void SetDebugMode(bool on);
 void SetDebugLogFile(const std::wstring& path);
 std::wstring DebugLogFile();
 
+struct TLogTime {
+  unsigned Year, Month, Day, Hour, Minute, Second;
+};
+
 // PTmpDir + "debug_" + "yyyy_mm_dd_hh_nn_ss" of the given local time + ".log".
-std::wstring DebugLogName(const std::wstring& pTmpDir, const SYSTEMTIME& localTime);
+std::wstring DebugLogName(const std::wstring& pTmpDir, const TLogTime& localTime);
 // Names the log of this run after the current local time and deletes a file of that name.
 void StartDebugLog(const std::wstring& pTmpDir);
 // Deletes the log of this run (debug mode turned on later starts it afresh).

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 

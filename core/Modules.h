@@ -2,6 +2,7 @@
 // Optional system modules bound by name at start, and the module-load log that records the
 // ones that could not be bound.
 #include <windows.h>
+
 #include <srrestoreptapi.h>
 
 #include <functional>

@@ -48,8 +48,8 @@ std::string LoadProtectedResource(HMODULE module, const std::wstring& name) {
   try {
     return DecipherBytes(*raw, ResourcePassPhrase());
   } catch (const EOSError& e) {
-    throw EProtectedResourceError(L"The program's resource " + name +
-                                  L" cannot be deciphered: " + e.Text());
+    throw EProtectedResourceError(L"The program's resource " + name + L" cannot be deciphered: " +
+                                  e.Text());
   }
 }
 

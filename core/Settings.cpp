@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include <windows.h>
+
 #include <wincrypt.h>
 
 #include <array>
@@ -68,8 +69,7 @@ void ReadSecret(const TRegKey& key, const wchar_t* name, std::wstring& field) {
   }
   DATA_BLOB in{static_cast<DWORD>(blob->size()), blob->data()};
   DATA_BLOB out{};
-  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                          &out))
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
     return;
   field.assign(reinterpret_cast<const wchar_t*>(out.pbData), out.cbData / sizeof(wchar_t));
   SecureZeroMemory(out.pbData, out.cbData);
@@ -216,7 +216,8 @@ void ReadStoredSettings(TSettings& s) {
     ReadSecret(key, L"ProxyPassw", s.ProxyPassw);
     ReadStr(key, L"Partner", s.Partner);
     ReadStr(key, L"Subtrack", s.Subtrack);
-    if (auto phone = key.ReadString(L"PhSuppNum"); phone && !phone->empty()) s.PhSuppNumber = *phone;
+    if (auto phone = key.ReadString(L"PhSuppNum"); phone && !phone->empty())
+      s.PhSuppNumber = *phone;
     ReadDate(key, L"LastScanSendDatei", s.LastScanSendDatei);
     ReadDate(key, L"LastScanDatei", s.LastScanDatei);
     ReadInt(key, L"udDrivers", s.udDrivers);

@@ -117,8 +117,7 @@ void TSingleRun::KillAnotherProcesses(const std::wstring& fileName, const std::w
     THandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
     if (!process.IsValid()) continue;
     DebugLog(L"  TSingleRun Terminating process " + std::to_wstring(entry.th32ProcessID));
-    if (TerminateProcess(process.Get(), 0xFFFFFFFF))
-      WaitForSingleObject(process.Get(), INFINITE);
+    if (TerminateProcess(process.Get(), 0xFFFFFFFF)) WaitForSingleObject(process.Get(), INFINITE);
   }
   // Icons of ended processes stay in the notification area until it repaints.
   if (HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr))

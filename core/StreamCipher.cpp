@@ -1,9 +1,9 @@
 #include "core/StreamCipher.h"
 
 #include <istream>
-#include <stdexcept>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "core/win/Crypt.h"
@@ -15,8 +15,8 @@ void RunCipher(bool encrypt, std::istream& source, std::ostream& target,
                const std::wstring& passPhrase, DWORD provFlags, DWORD provType, ALG_ID cipherAlg,
                ALG_ID hashAlg, size_t chunkSize) {
   if (chunkSize == 0 || chunkSize > 0x10000000) throw std::invalid_argument("chunk size");
-  TCryptProv prov = TCryptProv::Acquire(provType == PROV_RSA_FULL ? MS_DEF_PROV_W : nullptr,
-                                        provType, provFlags);
+  TCryptProv prov =
+      TCryptProv::Acquire(provType == PROV_RSA_FULL ? MS_DEF_PROV_W : nullptr, provType, provFlags);
   TCryptHash hash(prov, hashAlg);
   // Half of the UTF-16LE form: as many bytes as the pass phrase has characters.
   hash.HashData(passPhrase.data(), passPhrase.size());
@@ -59,15 +59,13 @@ std::string CipherBytes(bool encrypt, const std::string& data, const std::wstrin
 void StreamDecipher(std::istream& source, std::ostream& target, const std::wstring& passPhrase,
                     DWORD provFlags, DWORD provType, ALG_ID cipherAlg, ALG_ID hashAlg,
                     size_t chunkSize) {
-  RunCipher(false, source, target, passPhrase, provFlags, provType, cipherAlg, hashAlg,
-            chunkSize);
+  RunCipher(false, source, target, passPhrase, provFlags, provType, cipherAlg, hashAlg, chunkSize);
 }
 
 void StreamEncipher(std::istream& source, std::ostream& target, const std::wstring& passPhrase,
                     DWORD provFlags, DWORD provType, ALG_ID cipherAlg, ALG_ID hashAlg,
                     size_t chunkSize) {
-  RunCipher(true, source, target, passPhrase, provFlags, provType, cipherAlg, hashAlg,
-            chunkSize);
+  RunCipher(true, source, target, passPhrase, provFlags, provType, cipherAlg, hashAlg, chunkSize);
 }
 
 std::string DecipherBytes(const std::string& data, const std::wstring& passPhrase) {

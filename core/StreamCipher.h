@@ -2,6 +2,7 @@
 // The stream cipher of the protected resources and of the installed-device list: RC4 keyed by
 // the SHA-1 of a pass phrase, on the platform's CryptoAPI.
 #include <windows.h>
+
 #include <wincrypt.h>
 
 #include <cstddef>

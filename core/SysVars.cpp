@@ -1,6 +1,7 @@
 #include "core/SysVars.h"
 
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include "core/VersionInfo.h"
@@ -20,7 +21,7 @@ std::wstring ShellFolder(int csidl) {
   return buf;
 }
 
-std::wstring SystemQuery(UINT (WINAPI* query)(LPWSTR, UINT)) {
+std::wstring SystemQuery(UINT(WINAPI* query)(LPWSTR, UINT)) {
   wchar_t buf[MAX_PATH + 1] = L"";
   UINT n = query(buf, MAX_PATH + 1);
   return n == 0 || n > MAX_PATH ? L"" : std::wstring(buf, n);
@@ -90,8 +91,8 @@ void FillSysVars(TSysVars& v, const std::wstring& exePath) {
   v.AppExe = exePath.empty() ? ModuleFileName() : exePath;
   size_t slash = v.AppExe.find_last_of(L"\\/");
   v.AppDir = slash == std::wstring::npos ? L"" : v.AppExe.substr(0, slash + 1);
-  v.AppName = AppNameFromFileName(slash == std::wstring::npos ? v.AppExe
-                                                              : v.AppExe.substr(slash + 1));
+  v.AppName =
+      AppNameFromFileName(slash == std::wstring::npos ? v.AppExe : v.AppExe.substr(slash + 1));
   v.PTmpDir = v.TmpDir + L"zel\\";
   v.DrvSaveDir = v.PTmpDir + L"drivers\\";
   v.DrvUnzippedDir = v.DrvSaveDir + L"unzip\\";
@@ -100,7 +101,8 @@ void FillSysVars(TSysVars& v, const std::wstring& exePath) {
   v.ExtInstDebug = false;
   v.OSLang = GetOSLang();
   TVersionInfo info(v.AppExe);
-  if (info.Valid()) {
+  VS_FIXEDFILEINFO fixed;
+  if (info.GetFixed(fixed)) {
     TLongVersion ver = info.ProductVersion();
     v.LVers = LongVersionToStr(ver);
     v.SVers = LongVersionToShortStr(ver);

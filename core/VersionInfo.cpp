@@ -77,6 +77,10 @@ std::wstring TVersionInfo::GetString(const std::wstring& key) const {
   return s;
 }
 
+std::unique_ptr<TVersionInfo> GetOwnVersionInfo() {
+  return std::make_unique<TVersionInfo>(ModuleFileName());
+}
+
 std::wstring ModuleFileName(HMODULE module) {
   std::vector<wchar_t> buf(MAX_PATH);
   for (;;) {

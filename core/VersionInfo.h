@@ -2,6 +2,7 @@
 // A file's version resource, and the version texts of the program.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ class TVersionInfo {
   DWORD FBuffLen = 0;
   DWORD FHandle = 0;
 };
+
+// The version block of the program's own file.
+std::unique_ptr<TVersionInfo> GetOwnVersionInfo();
 
 // The program's own file (or the given module's).
 std::wstring ModuleFileName(HMODULE module = nullptr);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/DrvRec.h"
 #include "service/formats/DevListXml.h"
 
 namespace zel {
@@ -11,5 +12,14 @@ namespace zel {
 void SaveDevListFile(const std::vector<TDevListRecord>& records, const std::wstring& fileName);
 // Raises EOSError when the file cannot be read, EDevListFormat when it is malformed.
 std::vector<TDevListRecord> LoadDevListFile(const std::wstring& fileName);
+
+// The 27 saved fields of a device record and back (the two rank fields are not saved).
+TDevListRecord ToDevListRecord(const TDrvRec& rec);
+TDrvRec FromDevListRecord(const TDevListRecord& rec);
+
+// Writes the devices of list in list order; with offersOnly only those with an nDriverDate.
+void SaveDevListXML(const TDrvList& list, bool offersOnly, const std::wstring& fileName);
+// The records of the file counted from 0 (fits TDevListLoader).
+std::vector<TDrvRec> LoadDevListXML(const std::wstring& fileName);
 
 }  // namespace zel

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "core/DebugLog.h"
+#include "core/StreamCipher.h"
 #include "core/text/Convert.h"
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
+#include "service/Digest.h"
 #include "service/formats/RegListRows.h"
 
 namespace zel {
@@ -70,6 +72,17 @@ void SaveDebugCopy(const TRegListEnv& env, const wchar_t* name,
 }
 
 }  // namespace
+
+TRegListEnv InstalledListEnv(const TSettings& settings, const TSysVars& vars) {
+  const std::string phrase = Sha1HexUpper(WideToAnsi(vars.AppName));
+  const std::wstring pass(phrase.begin(), phrase.end());
+  TRegListEnv env;
+  env.SettingsKey = settings.AppSettingsKey;
+  env.Cipher.Encipher = [pass](const std::string& plain) { return EncipherBytes(plain, pass); };
+  env.Cipher.Decipher = [pass](const std::string& sealed) { return DecipherBytes(sealed, pass); };
+  env.TmpDir = vars.PTmpDir;
+  return env;
+}
 
 std::vector<std::wstring> ReadRegList(const TRegListEnv& env, const std::wstring& name) {
   TUserKey key(env.SettingsKey);

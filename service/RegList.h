@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Settings.h"
+#include "core/SysVars.h"
+
 namespace zel {
 
 // The stream cipher of the protected resources with the list's pass phrase (the SHA-1 text of
@@ -23,6 +26,10 @@ struct TRegListEnv {
 };
 
 extern const wchar_t kInstalledListName[];  // "idevuids"
+
+// The program's list: its settings key, the resource cipher keyed by the SHA-1 text of the
+// program's name (ANSI), debug copies in PTmpDir.
+TRegListEnv InstalledListEnv(const TSettings& settings, const TSysVars& vars);
 
 // An absent list reads as empty. Raises EOSError when the registry fails, including a stored
 // size smaller than the stored list.

@@ -24,8 +24,8 @@ bool TRegKey::Done(LONG rc) {
 bool TRegKey::Create(HKEY root, const std::wstring& path) {
   Close();
   HKEY key = nullptr;
-  if (!Done(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                            &key, nullptr)))
+  if (!Done(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                            nullptr)))
     return false;
   FKey = key;
   return true;
@@ -123,8 +123,8 @@ std::vector<std::wstring> TRegKey::ValueNames() const {
   if (FKey == nullptr) return names;
   DWORD count = 0;
   DWORD maxLen = 0;
-  if (RegQueryInfoKeyW(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
-                       &maxLen, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+  if (RegQueryInfoKeyW(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxLen,
+                       nullptr, nullptr, nullptr) != ERROR_SUCCESS)
     return names;
   std::vector<wchar_t> buf(maxLen + 2);
   for (DWORD i = 0; i < count; ++i) {

@@ -36,9 +36,19 @@ std::string ToUtf16LE(const std::wstring& text) {
   std::string out;
   out.reserve(text.size() * 2 + 2);
   out += "\xFF\xFE";
+  auto unit = [&out](uint32_t u) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>((u >> 8) & 0xFF);
+  };
   for (wchar_t c : text) {
-    out += static_cast<char>(static_cast<uint16_t>(c) & 0xFF);
-    out += static_cast<char>(static_cast<uint16_t>(c) >> 8);
+    uint32_t cp = static_cast<uint32_t>(c);
+    if (cp > 0xFFFF) {  // 32-bit wchar_t (native builds): a surrogate pair
+      cp -= 0x10000;
+      unit(0xD800 + (cp >> 10));
+      unit(0xDC00 + (cp & 0x3FF));
+    } else {
+      unit(cp);
+    }
   }
   return out;
 }

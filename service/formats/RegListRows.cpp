@@ -112,7 +112,12 @@ std::wstring FindRow(const std::vector<std::wstring>& rows, const std::wstring& 
             L"values list, continue search");
       continue;
     }
-    if (RegList1_GetItem(row, log).DeviceUID == uid) return row;
+    try {
+      if (RegList1_GetItem(row, log).DeviceUID == uid) return row;
+    } catch (const EConvertError&) {
+      // Skipped like rows of other layouts: one unreadable row must not stop every request.
+      if (log) log(L"  RegList1_FindItem Row can not be read, continue search");
+    }
   }
   return L"";
 }

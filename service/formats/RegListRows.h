@@ -43,7 +43,7 @@ void AddUniqRow(std::vector<std::wstring>& rows, const std::wstring& uid,
                 const std::wstring& drvDate, const std::wstring& rank, uint32_t code,
                 const std::wstring& text, int64_t today);
 // The first row with exactly five separators whose device id is uid; empty when none. Rows of
-// other layouts are skipped (and logged).
+// other layouts, and rows whose code or day cannot be read, are skipped (and logged).
 std::wstring FindRow(const std::vector<std::wstring>& rows, const std::wstring& uid,
                      const TLogSink& log = nullptr);
 // Keeps the rows entered fewer than `days` whole days from `now` (a day number with the time

@@ -24,7 +24,7 @@ struct TServerAnswHeader {
 // decimal number (an empty <errcode> counts as 0, an empty <interrcode> does not) and for a
 // <dage> of letters and digits that is not a number (other <dage> values are ignored).
 void ProcessServerAnswHeader(const std::wstring& answer, TServerAnswHeader& header,
-                             const TLogSink& log = nullptr);
+                             const TLogSink& log);
 
 // One <dev> item of a scan answer: the offer for the device at position Id of the request.
 struct TAnswerItem {
@@ -47,6 +47,6 @@ struct TMergeOutcome {
 // (a later item for the same device wins). Items outside that range are skipped and logged.
 TMergeOutcome MergeAnswerItems(const std::wstring& answer, int deviceCount,
                                const std::function<void(const TAnswerItem&)>& apply,
-                               const TLogSink& log = nullptr);
+                               const TLogSink& log);
 
 }  // namespace zel

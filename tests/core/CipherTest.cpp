@@ -92,8 +92,8 @@ TEST(ProtectedResources, PublicKeyBlobImports) {
   ASSERT_EQ(blob->size(), 148u);
   TCryptProv prov = TCryptProv::VerifyContext();
   HCRYPTKEY key = 0;
-  ASSERT_TRUE(CryptImportKey(prov.Get(), reinterpret_cast<const BYTE*>(blob->data()), 148, 0, 0,
-                             &key));
+  ASSERT_TRUE(
+      CryptImportKey(prov.Get(), reinterpret_cast<const BYTE*>(blob->data()), 148, 0, 0, &key));
   DWORD bits = 0;
   DWORD len = sizeof(bits);
   EXPECT_TRUE(CryptGetKeyParam(key, KP_KEYLEN, reinterpret_cast<BYTE*>(&bits), &len, 0));

@@ -54,14 +54,51 @@ TEST(FileHelpers, SpoolerFoldersHaveNoTrailingZero) {
   EXPECT_NE(GetPrinterDriverDir(), GetPrintProcessorDir());
 }
 
+struct TBrowse {
+  std::wstring Result = L"unset";
+};
+
+DWORD WINAPI BrowseThread(void* p) {
+  static_cast<TBrowse*>(p)->Result = BrowseForFolder(L"Pick a backup folder");
+  return 0;
+}
+
+BOOL CALLBACK FindDialog(HWND wnd, LPARAM lp) {
+  wchar_t cls[16] = L"";
+  GetClassNameW(wnd, cls, 16);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  if (pid == GetCurrentProcessId() && std::wstring(cls) == L"#32770" && IsWindowVisible(wnd)) {
+    *reinterpret_cast<HWND*>(lp) = wnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST(FileHelpers, BrowseForFolderCancelledGivesNothing) {
+  TBrowse browse;
+  HANDLE thread = CreateThread(nullptr, 0, BrowseThread, &browse, 0, nullptr);
+  HWND dialog = nullptr;
+  for (int i = 0; i < 200 && dialog == nullptr; ++i) {
+    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (dialog == nullptr) Sleep(50);
+  }
+  ASSERT_NE(dialog, nullptr);
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(WaitForSingleObject(thread, 20000), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(thread);
+  EXPECT_EQ(browse.Result, L"");
+}
+
 TEST(CommandLine, SwitchNeedsPrefixAndIgnoresCase) {
-  const std::vector<std::wstring> args = {L"C:\\x\\Zelmarine.exe", L"-OT", L"/As", L"ss",
-                                          L"/lr=1", L"--ai"};
+  const std::vector<std::wstring> args = {
+      L"C:\\x\\Zelmarine.exe", L"-OT", L"/As", L"ss", L"/lr=1", L"--ai"};
   struct Case {
     const wchar_t* name;
     bool present;
-  } cases[] = {{L"ot", true},  {L"as", true},  {L"ss", false}, {L"lr", false},
-               {L"ai", false}, {L"x\\zelmarine.exe", false}, {L"", false}};
+  } cases[] = {{L"ot", true},  {L"as", true},  {L"ss", false},
+               {L"lr", false}, {L"ai", false}, {L"x\\zelmarine.exe", false},
+               {L"", false}};
   for (const Case& c : cases) EXPECT_EQ(HasSwitchIn(args, c.name), c.present) << c.name;
   EXPECT_FALSE(HasSwitchIn({L"/ot"}, L"ot"));  // the program's own name is no parameter
   EXPECT_FALSE(HasSwitch(L"no_such_switch"));

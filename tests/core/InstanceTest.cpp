@@ -29,8 +29,7 @@ TApp StartApp(const std::wstring& exe, const std::wstring& args) {
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi))
+  if (!CreateProcessW(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     ADD_FAILURE() << "cannot start " << WideToUtf8(cmd);
   CloseHandle(pi.hThread);
   TApp app;

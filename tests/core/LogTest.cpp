@@ -35,7 +35,7 @@ TEST(AppendLogLine, ResultCodesAndLineEnds) {
 TEST(DebugLogFile, NamedAfterStartTimeAndWrittenOnlyInDebugMode) {
   test::TTempDir dir;
   const std::wstring ptmp = dir.Path() + L"\\";
-  SYSTEMTIME t{2016, 11, 2, 15, 17, 7, 57, 0};
+  TLogTime t{2016, 11, 15, 17, 7, 57};
   EXPECT_EQ(DebugLogName(ptmp, t), ptmp + L"debug_2016_11_15_17_07_57.log");
 
   StartDebugLog(ptmp);
@@ -71,7 +71,8 @@ TEST(DebugLogFile, ThreadsLoseNoLine) {
   SetDebugLogFile(dir.File(L"threads.log"));
   SetDebugMode(true);
   std::vector<HANDLE> threads;
-  for (int i = 0; i < 4; ++i) threads.push_back(CreateThread(nullptr, 0, LogLines, nullptr, 0, nullptr));
+  for (int i = 0; i < 4; ++i)
+    threads.push_back(CreateThread(nullptr, 0, LogLines, nullptr, 0, nullptr));
   WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
   for (HANDLE h : threads) CloseHandle(h);
   SetDebugMode(false);
@@ -109,8 +110,7 @@ TEST_F(ModuleLoadLog, LineHasLfCrInsideAndCrLfAtEnd) {
   LogLoadError(L"srclient.dll");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
   std::string expected = "Load function error: srclient.dll\n\r" +
-                         WideToAnsi(SysErrorText(ERROR_MOD_NOT_FOUND)) +
-                         " (126)\r\n";
+                         WideToAnsi(SysErrorText(ERROR_MOD_NOT_FOUND)) + " (126)\r\n";
   EXPECT_EQ(Log(), expected);
 }
 

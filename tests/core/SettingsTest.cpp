@@ -62,14 +62,14 @@ TEST_F(SettingsStore, FirstStartWritesEveryValueInstallIdAndRunEntry) {
   struct Value {
     const wchar_t* name;
     DWORD type;
-  } values[] = {{L"CloseToTray", REG_DWORD}, {L"AutoRun", REG_DWORD},
+  } values[] = {{L"CloseToTray", REG_DWORD},    {L"AutoRun", REG_DWORD},
                 {L"LastScanDatei", REG_BINARY}, {L"LastScanSendDatei", REG_BINARY},
-                {L"IsSysUpdated", REG_DWORD}, {L"udDrivers", REG_DWORD},
-                {L"odDrivers", REG_DWORD},    {L"tDrivers", REG_DWORD},
-                {L"IDLang", REG_DWORD},       {L"PhSuppNum", REG_SZ},
-                {L"InstallID", REG_SZ},       {L"UseProxy", REG_DWORD},
-                {L"ProxyHost", REG_SZ},       {L"ProxyPort", REG_SZ},
-                {L"ProxyLogin", REG_SZ},      {L"ProxyPassw", REG_BINARY}};
+                {L"IsSysUpdated", REG_DWORD},   {L"udDrivers", REG_DWORD},
+                {L"odDrivers", REG_DWORD},      {L"tDrivers", REG_DWORD},
+                {L"IDLang", REG_DWORD},         {L"PhSuppNum", REG_SZ},
+                {L"InstallID", REG_SZ},         {L"UseProxy", REG_DWORD},
+                {L"ProxyHost", REG_SZ},         {L"ProxyPort", REG_SZ},
+                {L"ProxyLogin", REG_SZ},        {L"ProxyPassw", REG_BINARY}};
   for (const Value& v : values) EXPECT_EQ(k.ValueType(v.name), v.type) << v.name;
   EXPECT_EQ(k.ReadDword(L"AutoRun"), 1u);
   EXPECT_EQ(k.ReadDword(L"CloseToTray"), 1u);
@@ -91,11 +91,11 @@ TEST_F(SettingsStore, FirstStartWritesEveryValueInstallIdAndRunEntry) {
 TEST_F(SettingsStore, StoredValuesOfOtherTypesOrValuesAreIgnored) {
   {
     TRegKey k = Settings();
-    k.WriteDword(L"AutoRun", 2);         // only exactly 1 is true
+    k.WriteDword(L"AutoRun", 2);          // only exactly 1 is true
     k.WriteString(L"CloseToTray", L"0");  // wrong type: default (true) stays
     k.WriteString(L"udDrivers", L"12");   // wrong type: default 0 stays
     k.WriteDword(L"odDrivers", 7);
-    k.WriteString(L"PhSuppNum", L"");  // empty: the constant stays
+    k.WriteString(L"PhSuppNum", L"");                    // empty: the constant stays
     k.WriteBinary(L"LastScanDatei", "\x01\x02\x03", 3);  // not 8 bytes: never scanned
     auto when = DateTimeToBytes(42689.5);
     k.WriteBinary(L"LastScanSendDatei", when.data(), when.size());

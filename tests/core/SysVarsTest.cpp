@@ -71,10 +71,12 @@ TEST(VersionTexts, ComeFromOwnVersionResource) {
   FillSysVars(v);
   EXPECT_EQ(v.LVers, L"2.5.0.412 Prerelease Build Private Build");
   EXPECT_EQ(v.SVers, L"2.5 build 412");
-  TVersionInfo info(ModuleFileName());
-  ASSERT_TRUE(info.Valid());
-  EXPECT_EQ(info.GetString(L"ProductName"), L"Zelmarine");
-  EXPECT_EQ(info.GetString(L"NoSuchKey"), L"");
+  auto info = GetOwnVersionInfo();
+  ASSERT_TRUE(info->Valid());
+  EXPECT_EQ(info->Translations().size(), 1u);
+  EXPECT_EQ(info->GetString(L"ProductName"), L"Zelmarine");
+  EXPECT_EQ(info->GetString(L"ProductVersion"), L"2.5.0.412");
+  EXPECT_EQ(info->GetString(L"NoSuchKey"), L"");
   TVersionInfo none(test::EnvPath(L"ZEL_CONSTANTS_SOURCE"));
   EXPECT_FALSE(none.Valid());
   EXPECT_EQ(none.GetString(L"ProductName"), L"");

@@ -95,6 +95,22 @@ TEST(HttpRequest, NothingListeningIsASendFailure) {
   EXPECT_EQ(req.ReqAnswerStr(), L"");
 }
 
+TEST(HttpRequest, HttpsAddressesAreFetchedOverTls) {
+  TLocalHttpServer server([](const TServedRequest&) { return HttpReply(200, "OK", "plain"); });
+  THTTPRequest req;
+  req.SetReqURL(L"https://127.0.0.1:" + std::to_wstring(server.Port()) + L"/files/a.zip");
+  req.SetReqMethod(rmGET);
+  req.SetConnTimeOut(5000);
+  req.RunQuery();
+  // The plain server cannot complete the handshake: what it saw was a TLS record, not a GET.
+  EXPECT_EQ(req.ReqErrCode(), kReqErrSend);
+  auto seen = server.Requests();
+  ASSERT_FALSE(seen.empty());
+  ASSERT_FALSE(seen[0].Raw.empty());
+  EXPECT_EQ(seen[0].Raw[0], '\x16');
+  EXPECT_EQ(seen[0].Raw.find("GET "), std::string::npos);
+}
+
 TEST(HttpRequest, OnlyContentEncodingGzipIsDecoded) {
   const std::string text = "<dage>30</dage>";
   struct Case {

@@ -122,11 +122,13 @@ void TLocalHttpServer::Serve() {
       int got = recv(c, buf, sizeof(buf), 0);
       if (got <= 0) break;
       data.append(buf, static_cast<size_t>(got));
+      if (data[0] == '\x16') break;  // a TLS handshake: this server speaks plain HTTP only
     }
+    req.Raw = data;
     EnterCriticalSection(&FLock);
     FRequests.push_back(req);
     LeaveCriticalSection(&FLock);
-    TServedReply reply = FHandler(req);
+    TServedReply reply = req.Head.empty() ? TServedReply() : FHandler(req);
     size_t total = reply.CutAfter < reply.Bytes.size() ? reply.CutAfter : reply.Bytes.size();
     size_t sent = 0;
     while (sent < total) {

@@ -14,6 +14,7 @@ namespace zel::test {
 struct TServedRequest {
   std::string Head;  // request line and headers as received, up to the blank line
   std::string Body;
+  std::string Raw;   // every byte received
   std::string Header(const std::string& name) const;  // value of one header, "" when absent
 };
 

@@ -205,6 +205,14 @@ TEST_F(PipelineDebug, DebugModeDumpsEveryStageAndLogsEachStep) {
   EXPECT_NE(log.find("/api/1/scan?v=1&debug=1"), std::string::npos);
 }
 
+TEST_F(PipelineDebug, MissingKeyResourceIsLogged) {
+  SetDebugMode(true);
+  SetDebugLogFile(FDir.File(L"debug.log"));
+  EXPECT_EQ(ServiceKeyFromResource(), "");  // this program carries no service key
+  EXPECT_NE(test::ReadFileBytes(FDir.File(L"debug.log")).find("Resource sysintapi_pub not found"),
+            std::string::npos);
+}
+
 TEST_F(PipelineDebug, WithoutDebugModeNothingIsWritten) {
   SetDebugLogFile(FDir.File(L"debug.log"));
   TLocalHttpServer server([&](const TServedRequest&) { return HttpReply(200, "OK", "answer"); });

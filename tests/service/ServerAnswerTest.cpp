@@ -48,7 +48,7 @@ TEST(ServerAnswer, HeaderFields) {
   for (const THeaderCase& c : cases) {
     TServerAnswHeader h;
     h.ErrCode = 99;  // the record is fresh for every answer
-    ProcessServerAnswHeader(c.answer, h);
+    ProcessServerAnswHeader(c.answer, h, nullptr);
     EXPECT_EQ(h.ErrCode, c.errCode) << c.answer;
     EXPECT_EQ(h.ApiIntErrCode, c.intErr) << c.answer;
     EXPECT_EQ(h.iDevUIDsExpire, c.dage) << c.answer;
@@ -65,7 +65,7 @@ TEST(ServerAnswer, HeaderValuesThatAreNotNumbersRaise) {
                                 L"<dage>abc</dage>", L"<errcode> 1</errcode>",
                                 L"<interrcode>99999999999</interrcode>"}) {
     TServerAnswHeader h;
-    EXPECT_THROW(ProcessServerAnswHeader(answer, h), EConvertError) << answer;
+    EXPECT_THROW(ProcessServerAnswHeader(answer, h, nullptr), EConvertError) << answer;
   }
 }
 
@@ -142,7 +142,7 @@ TEST(ServerAnswer, MergeAppliesItemsWithinTheDeviceList) {
   EXPECT_NE(log.find(L"  TScanThread Driver updates received: 3"), std::wstring::npos);
 
   // Skipped items leave the updated state alone.
-  out = MergeAnswerItems(Item(1, L"a") + Item(9, L""), 1, [](const TAnswerItem&) {});
+  out = MergeAnswerItems(Item(1, L"a") + Item(9, L""), 1, [](const TAnswerItem&) {}, nullptr);
   EXPECT_EQ(out.Count, 1);
   EXPECT_TRUE(out.IsSysUpdated);
 }

@@ -60,8 +60,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   zel::SetDebugMode(false);
   zel::MarkFirstRun(vars);
   zel::DebugLog(L"Main window created");
-  if (!zel::HasSwitch(L"ot")) ShowWindow(main, zel::HasSwitch(L"min") ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
-  if (zel::HasSwitch(L"elevate")) zel::RestartElevated(L"/waitpar /child", main, vars.AppExe, vars.AppDir);
+  if (!zel::HasSwitch(L"ot"))
+    ShowWindow(main, zel::HasSwitch(L"min") ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
+  if (zel::HasSwitch(L"elevate"))
+    zel::RestartElevated(L"/waitpar /child", main, vars.AppExe, vars.AppDir);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
