@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "devices/SysInfo.h"
 #include "tests/support/TestSupport.h"
 
 namespace zel {
@@ -87,6 +88,20 @@ TEST(FactsUnderWineTest, MachineFactsWithWinesGapsFilledByFallbacks) {
   const std::string mem = f["PhysMem"];
   ASSERT_GT(mem.size(), 3u);
   EXPECT_TRUE(mem.substr(mem.size() - 3) == " GB" || mem.substr(mem.size() - 3) == " MB") << mem;
+}
+
+TEST(FactsUnderWineTest, DiskQueryAndMemory) {
+  std::wstring model = L"x", serial = L"x";
+  // Wine answers the storage query on C: without any string in the descriptor.
+  EXPECT_TRUE(GetDevInfoNTZeroRights(-1, L"C:", model, serial));
+  EXPECT_EQ(model, L"");
+  EXPECT_EQ(serial, L"");
+  model = serial = L"kept";
+  EXPECT_FALSE(GetDevInfoNTZeroRights(-1, L"Q:", model, serial));
+  EXPECT_FALSE(GetDevInfoNTZeroRights(97, L"", model, serial));
+  EXPECT_EQ(model, L"kept");
+  EXPECT_GT(GetPhysMemMB(), 0u);
+  EXPECT_FALSE(IsLaptop());  // Wine reports no system battery
 }
 
 TEST(FactsUnderWineTest, InventoryListsTheFixtureMachine) {
