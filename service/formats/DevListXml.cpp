@@ -63,6 +63,17 @@ struct TNode {
   std::vector<std::unique_ptr<TNode>> Children;
 };
 
+// wchar_t is UTF-16 on Windows and a code point elsewhere (native builds).
+void AppendCodePoint(std::wstring& out, uint32_t cp) {
+  if (cp >= 0x10000 && sizeof(wchar_t) == 2) {
+    cp -= 0x10000;
+    out += static_cast<wchar_t>(0xD800 + (cp >> 10));
+    out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    out += static_cast<wchar_t>(cp);
+  }
+}
+
 bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 bool IsNameChar(wchar_t c) {
   return c > 0x7F || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
@@ -161,13 +172,7 @@ class TParser {
         if (cp > 0x10FFFF) Bad("bad character reference");
       }
       if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) Bad("bad character reference");
-      if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out += static_cast<wchar_t>(0xD800 + (cp >> 10));
-        out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
-      } else {
-        out += static_cast<wchar_t>(cp);
-      }
+      AppendCodePoint(out, cp);
     } else {
       Bad("unknown entity");
     }
@@ -246,9 +251,20 @@ std::wstring FromUtf16LE(const std::string& bytes) {
   if ((bytes.size() - start) % 2 != 0) Bad("odd number of bytes");
   std::wstring out;
   out.reserve((bytes.size() - start) / 2);
-  for (size_t i = start; i < bytes.size(); i += 2)
-    out += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                static_cast<unsigned char>(bytes[i + 1]) << 8);
+  for (size_t i = start; i < bytes.size(); i += 2) {
+    uint32_t u = static_cast<unsigned char>(bytes[i]) |
+                 static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+      uint32_t low = static_cast<unsigned char>(bytes[i + 2]) |
+                     static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 3])) << 8;
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        AppendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    out += static_cast<wchar_t>(u);
+  }
   return out;
 }
 

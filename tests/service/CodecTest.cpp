@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "service/formats/Base64.h"
+#include "service/formats/RequestUrl.h"
 #include "service/formats/UrlEncode.h"
 #include "service/formats/Zlib.h"
 
@@ -105,6 +106,33 @@ TEST(Zlib, GzipDecodeChecksHeaderAndTrailer) {
   for (const std::string& bad : {badMagic, reserved, badCrc, badLength, cut, std::string("\x1F"),
                                  std::string()})
     EXPECT_THROW(GzipDecode(bad), EDecompressError);
+}
+
+TEST(RequestUrl, SplitsSchemeHostPortAndPath) {
+  struct Case {
+    const wchar_t* url;
+    bool secure;
+    const wchar_t* host;
+    uint16_t port;
+    const wchar_t* uri;
+  } cases[] = {
+      {L"http://127.0.0.1:8642/api/1/scan?v=1", false, L"127.0.0.1", 8642, L"/api/1/scan?v=1"},
+      {L"http://service.example/api?a=b", false, L"service.example", 80, L"/api?a=b"},
+      {L"https://service.example/f/a.zip", true, L"service.example", 443, L"/f/a.zip"},
+      {L"HTTPS://service.example:8443/x", true, L"service.example", 8443, L"/x"},
+      {L"http://[::1]:8080/x", false, L"[::1]", 8080, L"/x"},
+      {L"http://[::1]/x", false, L"[::1]", 80, L"/x"},
+      {L"http://host:99999/x", false, L"host:99999", 80, L"/x"},
+      {L"http://host", false, L"host", 80, L"/"},
+      {L"host/path", false, L"host", 80, L"/path"},
+  };
+  for (const Case& c : cases) {
+    TRequestURL u = SplitRequestURL(c.url);
+    EXPECT_EQ(u.Secure, c.secure) << c.url;
+    EXPECT_EQ(u.Host, c.host) << c.url;
+    EXPECT_EQ(u.Port, c.port) << c.url;
+    EXPECT_EQ(u.Uri, c.uri) << c.url;
+  }
 }
 
 }  // namespace

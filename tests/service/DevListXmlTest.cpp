@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "service/DevListFile.h"
-#include "tests/support/TestSupport.h"
 
 namespace zel {
 namespace {
@@ -84,18 +82,6 @@ TEST(DevListXml, MalformedFilesRaise) {
   for (const wchar_t* text : bad) EXPECT_THROW(ReadDevListXml(Utf16(text)), EDevListFormat) << text;
   EXPECT_THROW(ReadDevListXml("<main><devlist/></main>"), EDevListFormat);  // 8-bit text
   EXPECT_NO_THROW(ReadDevListXml(Utf16(L"<main><devlist/></main>")));
-}
-
-TEST(DevListFile, SavesAndLoadsThroughTheDisk) {
-  test::TTempDir dir;
-  const std::wstring file = dir.File(L"devlist.xml");
-  test::WriteFileBytes(file, "older and longer content that must be replaced entirely");
-  std::vector<TDevListRecord> recs = {Sample(7)};
-  recs[0][1] = L"A & B <c>";
-  SaveDevListFile(recs, file);
-  EXPECT_EQ(test::ReadFileBytes(file).substr(0, 2), "\xFF\xFE");
-  EXPECT_EQ(LoadDevListFile(file), recs);
-  EXPECT_ANY_THROW(LoadDevListFile(dir.File(L"missing.xml")));
 }
 
 }  // namespace

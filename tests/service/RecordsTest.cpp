@@ -4,6 +4,8 @@
 #include "service/AnswerMerge.h"
 #include "service/DevListFile.h"
 #include "service/RegList.h"
+#include "service/RequestMessages.h"
+#include "service/WebPages.h"
 #include "tests/support/TestSupport.h"
 
 namespace zel {
@@ -115,6 +117,56 @@ TEST(Records, InstalledListIsEncipheredWithTheProgramNamePhrase) {
   vars.AppName = L"other";
   EXPECT_EQ(RegList1_FindItem(InstalledListEnv(settings, vars), L"PCI\\A"), L"");
   RegDeleteKeyW(HKEY_CURRENT_USER, settings.AppSettingsKey.c_str());
+}
+
+TEST(DevListFile, SavesAndLoadsThroughTheDisk) {
+  test::TTempDir dir;
+  const std::wstring file = dir.File(L"devlist.xml");
+  test::WriteFileBytes(file, "older and longer content that must be replaced entirely");
+  TDevListRecord rec{};
+  rec[0] = L"ROOT\\NET\\0000";
+  std::vector<TDevListRecord> recs = {rec};
+  recs[0][1] = L"A & B <c>";
+  SaveDevListFile(recs, file);
+  EXPECT_EQ(test::ReadFileBytes(file).substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(LoadDevListFile(file), recs);
+  EXPECT_ANY_THROW(LoadDevListFile(dir.File(L"missing.xml")));
+}
+
+TEST(RequestMessages, PhoneSupportDigestsOfTheImagesHeld) {
+  test::TTempDir dir;
+  EXPECT_EQ(BuildPhSuppMD5List(dir.Path()), L"<phsuppmd5list></phsuppmd5list>\r\n");
+  test::WriteFileBytes(dir.File(L"phsp2.png"), "abc");
+  EXPECT_EQ(BuildPhSuppMD5List(dir.Path()),
+            L"<phsuppmd5list>#900150983CD24FB0D6963F7D28E17F72</phsuppmd5list>\r\n");
+  test::WriteFileBytes(dir.File(L"phsp1.png"), "");
+  EXPECT_EQ(BuildPhSuppMD5List(dir.Path() + L"\\"),
+            L"<phsuppmd5list>#D41D8CD98F00B204E9800998ECF8427E"
+            L"#900150983CD24FB0D6963F7D28E17F72</phsuppmd5list>\r\n");
+}
+
+TEST(RequestMessages, InstallReportLinesAndRequestDate) {
+  test::TTempDir dir;
+  EXPECT_FALSE(ReadInstallReport(dir.File(L"instrep.txt")).has_value());
+  test::WriteFileBytes(dir.File(L"instrep.txt"), "a\r\nb\r\n\r\nc");
+  EXPECT_EQ(*ReadInstallReport(dir.File(L"instrep.txt")),
+            (std::vector<std::wstring>{L"a", L"b", L"", L"c"}));
+  const std::wstring date = LocalReqDate();
+  ASSERT_EQ(date.size(), 19u) << date;
+  EXPECT_EQ(date[4], L'-');
+  EXPECT_EQ(date[10], L' ');
+  EXPECT_GE(ScreenScale(), 1);
+}
+
+TEST(RequestMessages, InternetProblemPageCarriesTheErrorText) {
+  TApiUrlInputs in;
+  in.ProjURL = L"http://127.0.0.1:8642/site/";
+  in.LVers = L"1.2.3";
+  in.IDLang = 3;
+  // "Network error - 64" in the ANSI code page, then Base64 and URL encoding.
+  EXPECT_EQ(InternetProblemPageURL(in, 60000, false, L"Network error - 64>"),
+            L"http://127.0.0.1:8642/site/?setlang=de&redir=/support/internet_issue/?pv=1.2.3"
+            L"&sc=1&ecode=60000&fr=0&em=TmV0d29yayBlcnJvciAtIDY0Pg%3D%3D");
 }
 
 }  // namespace

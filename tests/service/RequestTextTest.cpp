@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "service/RequestMessages.h"
-#include "service/WebPages.h"
 #include "service/formats/ApiUrl.h"
 #include "service/formats/RegListRows.h"
-#include "tests/support/TestSupport.h"
 
 namespace zel {
 namespace {
@@ -96,7 +93,6 @@ TEST(RequestText, HeaderLineByLine) {
 TEST(RequestText, ScreenScaleRoundsUp) {
   const int cases[][2] = {{96, 100}, {120, 125}, {144, 150}, {97, 102}, {192, 200}, {72, 75}};
   for (const auto& c : cases) EXPECT_EQ(ScreenScalePercent(c[0]), c[1]) << c[0];
-  EXPECT_GE(ScreenScale(), 1);
 }
 
 TReqDevice Device(const std::wstring& name, const std::wstring& row = L"") {
@@ -207,30 +203,6 @@ TEST(RequestText, DriverRequestWithDelimitedDescription) {
             L"\t</drvreqdata>\r\n</userreq>\r\n");
 }
 
-TEST(RequestMessages, PhoneSupportDigestsOfTheImagesHeld) {
-  test::TTempDir dir;
-  EXPECT_EQ(BuildPhSuppMD5List(dir.Path()), L"<phsuppmd5list></phsuppmd5list>\r\n");
-  test::WriteFileBytes(dir.File(L"phsp2.png"), "abc");
-  EXPECT_EQ(BuildPhSuppMD5List(dir.Path()),
-            L"<phsuppmd5list>#900150983CD24FB0D6963F7D28E17F72</phsuppmd5list>\r\n");
-  test::WriteFileBytes(dir.File(L"phsp1.png"), "");
-  EXPECT_EQ(BuildPhSuppMD5List(dir.Path() + L"\\"),
-            L"<phsuppmd5list>#D41D8CD98F00B204E9800998ECF8427E"
-            L"#900150983CD24FB0D6963F7D28E17F72</phsuppmd5list>\r\n");
-}
-
-TEST(RequestMessages, InstallReportLinesAndRequestDate) {
-  test::TTempDir dir;
-  EXPECT_FALSE(ReadInstallReport(dir.File(L"instrep.txt")).has_value());
-  test::WriteFileBytes(dir.File(L"instrep.txt"), "a\r\nb\r\n\r\nc");
-  EXPECT_EQ(*ReadInstallReport(dir.File(L"instrep.txt")),
-            (std::vector<std::wstring>{L"a", L"b", L"", L"c"}));
-  const std::wstring date = LocalReqDate();
-  ASSERT_EQ(date.size(), 19u) << date;
-  EXPECT_EQ(date[4], L'-');
-  EXPECT_EQ(date[10], L' ');
-}
-
 TEST(ApiUrl, AddressesFromTemplatesMarkersAndFlags) {
   TApiUrlInputs in;
   in.ScanAPIHost = L"http://127.0.0.1:8642";
@@ -262,10 +234,6 @@ TEST(ApiUrl, AddressesFromTemplatesMarkersAndFlags) {
   EXPECT_EQ(InternetProblemURL(in, 64, true, "U2VuZCBl+/=="),
             L"http://127.0.0.1:8642/site/?setlang=de&redir=/support/internet_issue/?pv=1.2.3"
             L"&sc=1&ecode=64&fr=1&em=U2VuZCBl%2B%2F%3D%3D");
-  // "Network error - 64" in the ANSI code page, then Base64 and URL encoding.
-  EXPECT_EQ(InternetProblemPageURL(in, 60000, false, L"Network error - 64>"),
-            L"http://127.0.0.1:8642/site/?setlang=de&redir=/support/internet_issue/?pv=1.2.3"
-            L"&sc=1&ecode=60000&fr=0&em=TmV0d29yayBlcnJvciAtIDY0Pg%3D%3D");
 }
 
 }  // namespace
