@@ -63,11 +63,11 @@ TRange ParseRange(const std::string& header, uint64_t size) {
   TRange r;
   const std::string prefix = "bytes=";
   if (header.compare(0, prefix.size(), prefix) != 0) return r;
-  std::string spec = header.substr(prefix.size());
-  if (spec.find(',') != std::string::npos) return r;
-  size_t dash = spec.find('-');
+  std::string ranges = header.substr(prefix.size());
+  if (ranges.find(',') != std::string::npos) return r;
+  size_t dash = ranges.find('-');
   if (dash == std::string::npos) return r;
-  std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  std::string a = ranges.substr(0, dash), b = ranges.substr(dash + 1);
   auto digits = [](const std::string& s) {
     return !s.empty() && s.size() < 19 &&
            s.find_first_not_of("0123456789") == std::string::npos;

@@ -147,7 +147,7 @@ std::string RequestHeader(bool clientDebug, const std::string& phsuppList) {
   return h;
 }
 
-std::string ScanRequest(const std::vector<TDeviceSpec>& devices,
+std::string ScanRequest(const std::vector<TTestDevice>& devices,
                         const std::vector<std::string>* report, const std::string& header) {
   std::string t = "<userreq>\r\n" + header + "\t<devlist>\r\n";
   int id = 0;

@@ -23,12 +23,12 @@ std::string Base64Lines(const std::string& bytes);  // CR LF after every 76 char
 std::string UrlEncode(const std::string& text);
 std::string ZlibCompress(const std::string& text, int level);
 
-struct TDeviceSpec {
+struct TTestDevice {
   std::string HardwareIds, CompatibleIds, Date, Version, ClassGuid, Name = "Sample device";
   bool WithLastInstall = false;
 };
 std::string RequestHeader(bool clientDebug = false, const std::string& phsuppList = "");
-std::string ScanRequest(const std::vector<TDeviceSpec>& devices,
+std::string ScanRequest(const std::vector<TTestDevice>& devices,
                         const std::vector<std::string>* report = nullptr,
                         const std::string& header = RequestHeader());
 std::string DriverRequestText();

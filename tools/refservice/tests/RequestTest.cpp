@@ -14,7 +14,7 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 }
 
 TEST(Request, ReadsAScanRequest) {
-  std::vector<TDeviceSpec> devices(2);
+  std::vector<TTestDevice> devices(2);
   devices[0].HardwareIds = "PCI\\VEN_10EC&DEV_8168&SUBSYS_81681849, PCI\\VEN_10EC&DEV_8168";
   devices[0].Name = "Name with <angle> & ampersand\r\nand a line break";
   devices[1].WithLastInstall = true;
@@ -55,9 +55,9 @@ TEST(Request, EmptyListsAndTheDriverRequest) {
 }
 
 TEST(Request, NamesTheLineOfALayoutFault) {
-  TDeviceSpec device;
+  TTestDevice device;
   device.WithLastInstall = true;
-  const std::string scan = ScanRequest({device, TDeviceSpec()});
+  const std::string scan = ScanRequest({device, TTestDevice()});
   struct TCase {
     const char* Name;
     std::string Text;
@@ -72,7 +72,7 @@ TEST(Request, NamesTheLineOfALayoutFault) {
       {"no blank line after a device", Replace(scan, "\t\t</dev>\r\n\r\n", "\t\t</dev>\r\n"), TRequestKind::Scan, "\\t\\t</dev>\\r\\n\\r\\n"},
       {"ids out of step", Replace(scan, "<id>2</id>", "<id>3</id>"), TRequestKind::Scan, "<id> of device 2"},
       {"negative install code", Replace(scan, "<icode>3758096907</icode>", "<icode>-536870389</icode>"), TRequestKind::Scan, "<icode> must be an unsigned"},
-      {"tinst without liinfo", ScanRequest({TDeviceSpec()}).insert(ScanRequest({TDeviceSpec()}).find("\t\t</dev>"), "\t\t\t<tinst>x</tinst>\r\n"), TRequestKind::Scan, "<tinst> without <liinfo>"},
+      {"tinst without liinfo", ScanRequest({TTestDevice()}).insert(ScanRequest({TTestDevice()}).find("\t\t</dev>"), "\t\t\t<tinst>x</tinst>\r\n"), TRequestKind::Scan, "<tinst> without <liinfo>"},
       {"lower-case digest list", ScanRequest({}, nullptr, RequestHeader(false, "#" + std::string(32, 'a'))), TRequestKind::Scan, "<phsuppmd5list>"},
       {"wrong product name", Replace(scan, "<prodsmname>zel</prodsmname>", "<prodsmname>Zel</prodsmname>"), TRequestKind::Scan, "<prodsmname>"},
       {"text after the end", scan + "\r\n", TRequestKind::Scan, "text follows </userreq>"},

@@ -28,7 +28,7 @@ class Server : public ::testing::Test {
   }
   int Port() const { return FService->Port(); }
   void Faults(const std::string& text) { WriteFile(FState + "/state/faults", text); }
-  THttpReply Scan(const std::vector<TDeviceSpec>& devices, const std::string& headers = "") {
+  THttpReply Scan(const std::vector<TTestDevice>& devices, const std::string& headers = "") {
     return Post(Port(), "/api/1/scan?v=1.0.0.7&hash=X&lang=en",
                 EncodeRequest(ScanRequest(devices), TestKeys().PublicPem), headers);
   }
@@ -58,8 +58,8 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TDeviceSpec Device(const std::string& hw, const std::string& date = "6-21-2006") {
-  TDeviceSpec d;
+TTestDevice Device(const std::string& hw, const std::string& date = "6-21-2006") {
+  TTestDevice d;
   d.HardwareIds = hw;
   d.Date = date;
   d.Version = "1.0.0.0";
@@ -122,7 +122,7 @@ TEST_F(Server, NamesClientFaultsInTheAnswer) {
 }
 
 TEST_F(Server, GzipsAnswersOnlyForClientsThatAcceptIt) {
-  std::vector<TDeviceSpec> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
+  std::vector<TTestDevice> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
   std::string plain = Scan(devices).Body;
   THttpReply gz = Scan(devices, "Accept-Encoding: gzip\r\n");
   EXPECT_EQ("gzip", gz.HeaderValue("Content-Encoding"));
@@ -170,7 +170,7 @@ TEST_F(Server, ServesArchivesWithRanges) {
 }
 
 TEST_F(Server, BreaksAnswersOnRequest) {
-  std::vector<TDeviceSpec> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
+  std::vector<TTestDevice> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
   const std::string md5 = Md5HexUpper(Archive("display-sample.zip"));
 
   Faults("api_status=500\n");
@@ -250,7 +250,7 @@ TEST_F(Server, BreaksDownloadsOnRequest) {
 }
 
 TEST_F(Server, RefusesAndResetsConnectionsOnRequest) {
-  std::vector<TDeviceSpec> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
+  std::vector<TTestDevice> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
   Faults("reset=1\n");
   THttpReply reset = Scan(devices);
   EXPECT_TRUE(reset.Reset);
