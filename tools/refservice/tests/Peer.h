@@ -17,8 +17,7 @@ TKeyPair MakeKeys();
 
 // The pipeline on already compressed bytes, and on a request text (zlib at the given level).
 std::string EncodeCompressed(const std::string& compressed, const std::string& publicPem);
-std::string EncodeRequest(const std::string& text, const std::string& publicPem,
-                          int level = -1);
+std::string EncodeRequest(const std::string& text, const std::string& publicPem, int level = -1);
 std::string Base64Lines(const std::string& bytes);  // CR LF after every 76 characters
 std::string UrlEncode(const std::string& text);
 std::string ZlibCompress(const std::string& text, int level);
