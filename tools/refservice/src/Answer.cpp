@@ -22,7 +22,8 @@ int InstallOrderFor(const std::string& classGuid) {
       {"{36FC9E60-C465-11CF-8056-444553540000}", 50},  // USB controllers
   };
   std::string key = classGuid;
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return std::toupper(c); });
   auto it = kOrder.find(key);
   return it == kOrder.end() ? 10 : it->second;
 }

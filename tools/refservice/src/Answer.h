@@ -33,7 +33,7 @@ std::string BuildErrorAnswer(int errCode, const std::string& message, int intern
                              const std::string& dage);
 
 // Error codes of this service.
-constexpr int kErrPacket = 101;   // the packet did not decode (form, Base64, RSA, zlib, UTF-8)
-constexpr int kErrLayout = 102;   // the request text breaks the layout
+constexpr int kErrPacket = 101;  // the packet did not decode (form, Base64, RSA, zlib, UTF-8)
+constexpr int kErrLayout = 102;  // the request text breaks the layout
 
 }  // namespace zel::refsvc

@@ -145,8 +145,8 @@ std::optional<TOffer> TCatalog::BestOffer(const TRequestDevice& device) const {
         uint32_t rank = base + static_cast<uint32_t>(i);
         bool better = !best || rank < best->Rank ||
                       (rank == best->Rank &&
-                       std::make_tuple(p.Inf.Date, CompareVersions(p.Inf.Version,
-                                                                   best->Package->Inf.Version)) >
+                       std::make_tuple(p.Inf.Date,
+                                       CompareVersions(p.Inf.Version, best->Package->Inf.Version)) >
                            std::make_tuple(best->Package->Inf.Date, 0));
         if (better) best = TOffer{&p, ids[i], rank};
       }

@@ -186,10 +186,10 @@ bool Inflate(const std::string& data, int windowBits, std::string& out, std::str
   if (consumed) *consumed = data.size() - zs.avail_in;
   bool ok = rc == Z_STREAM_END;
   if (!ok) {
-    error = rc == Z_BUF_ERROR || rc == Z_OK ? std::string("compressed stream is cut short")
-                                            : std::string("compressed stream is damaged: ") +
-                                                  (zs.msg ? zs.msg : "zlib error " +
-                                                                         std::to_string(rc));
+    error = rc == Z_BUF_ERROR || rc == Z_OK
+                ? std::string("compressed stream is cut short")
+                : std::string("compressed stream is damaged: ") +
+                      (zs.msg ? zs.msg : "zlib error " + std::to_string(rc));
   }
   inflateEnd(&zs);
   return ok;
@@ -264,7 +264,8 @@ bool IsValidUtf8(const std::string& text, size_t& badOffset) {
       }
       cp = (cp << 6) | (s[i + k] & 0x3F);
     }
-    bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    bool overlong =
+        (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
     if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       badOffset = i;
       return false;

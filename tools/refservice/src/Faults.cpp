@@ -40,30 +40,54 @@ TFaults ParseFaults(const std::string& text, std::vector<std::string>& warnings)
       }
     };
     bool flag = value != "0" && !value.empty();
-    if (key == "refuse") f.Refuse = flag;
-    else if (key == "reset") f.Reset = flag;
-    else if (key == "drop_api") f.DropApi = flag;
-    else if (key == "drop_files") f.DropFiles = flag;
-    else if (key == "api_status") number(f.ApiStatus);
-    else if (key == "files_status") number(f.FilesStatus);
-    else if (key == "empty_answer") f.EmptyAnswer = flag;
-    else if (key == "no_offers") f.NoOffers = flag;
-    else if (key == "errcode") f.ErrCode = value;
-    else if (key == "errmsg") f.ErrMsg = value;
-    else if (key == "interrcode") f.IntErrCode = value;
-    else if (key == "dage") f.Dage = value;
-    else if (key == "phsupp") f.PhoneSupport = flag;
-    else if (key == "phsupp_number") f.PhoneNumber = value;
-    else if (key == "cut_after") number(f.CutAfter);
-    else if (key == "wrong_size") f.WrongSize = flag;
-    else if (key == "wrong_digest") f.WrongDigest = flag;
-    else if (key == "lower_digest") f.LowerDigest = flag;
-    else if (key == "slow") number(f.Slow);
-    else if (key == "no_length") f.NoLength = flag;
-    else if (key == "ignore_range") f.IgnoreRange = flag;
-    else if (key == "no_gzip") f.NoGzip = flag;
-    else if (key == "times") number(f.Times);
-    else warnings.push_back("faults line " + std::to_string(lineNo) + ": unknown key \"" + key + "\"");
+    if (key == "refuse")
+      f.Refuse = flag;
+    else if (key == "reset")
+      f.Reset = flag;
+    else if (key == "drop_api")
+      f.DropApi = flag;
+    else if (key == "drop_files")
+      f.DropFiles = flag;
+    else if (key == "api_status")
+      number(f.ApiStatus);
+    else if (key == "files_status")
+      number(f.FilesStatus);
+    else if (key == "empty_answer")
+      f.EmptyAnswer = flag;
+    else if (key == "no_offers")
+      f.NoOffers = flag;
+    else if (key == "errcode")
+      f.ErrCode = value;
+    else if (key == "errmsg")
+      f.ErrMsg = value;
+    else if (key == "interrcode")
+      f.IntErrCode = value;
+    else if (key == "dage")
+      f.Dage = value;
+    else if (key == "phsupp")
+      f.PhoneSupport = flag;
+    else if (key == "phsupp_number")
+      f.PhoneNumber = value;
+    else if (key == "cut_after")
+      number(f.CutAfter);
+    else if (key == "wrong_size")
+      f.WrongSize = flag;
+    else if (key == "wrong_digest")
+      f.WrongDigest = flag;
+    else if (key == "lower_digest")
+      f.LowerDigest = flag;
+    else if (key == "slow")
+      number(f.Slow);
+    else if (key == "no_length")
+      f.NoLength = flag;
+    else if (key == "ignore_range")
+      f.IgnoreRange = flag;
+    else if (key == "no_gzip")
+      f.NoGzip = flag;
+    else if (key == "times")
+      number(f.Times);
+    else
+      warnings.push_back("faults line " + std::to_string(lineNo) + ": unknown key \"" + key + "\"");
   }
   return f;
 }

@@ -72,9 +72,10 @@ bool ParseHead(const std::string& head, THttpRequest& req) {
 }
 
 void SendSimple(int fd, int status, const std::string& body) {
-  std::string text = std::string("HTTP/1.1 ") + std::to_string(status) + " " + StatusText(status) +
-                     "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                     std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  std::string text =
+      std::string("HTTP/1.1 ") + std::to_string(status) + " " + StatusText(status) +
+      "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n" + body;
   THttpConnection(fd).Send(text);
 }
 
@@ -102,20 +103,34 @@ void THttpConnection::Reset() {
 
 const char* StatusText(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 206:
+      return "Partial Content";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Payload Too Large";
+    case 416:
+      return "Range Not Satisfiable";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -130,7 +145,10 @@ std::string ResponseHead(const THttpRequest& req, int status,
 
 THttpServer::THttpServer(const std::string& host, int port, THandler handler, TOpenHook open,
                          TRefuseProbe refuse)
-    : FHost(host), FPort(port), FHandler(std::move(handler)), FOpen(std::move(open)),
+    : FHost(host),
+      FPort(port),
+      FHandler(std::move(handler)),
+      FOpen(std::move(open)),
       FRefuse(std::move(refuse)) {
   Listen();
 }
@@ -155,7 +173,8 @@ void THttpServer::Listen() {
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0) {
     std::string why = std::strerror(errno);
     close(fd);
-    throw std::runtime_error("cannot listen on " + FHost + ":" + std::to_string(FPort) + ": " + why);
+    throw std::runtime_error("cannot listen on " + FHost + ":" + std::to_string(FPort) + ": " +
+                             why);
   }
   socklen_t len = sizeof addr;
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);

@@ -16,7 +16,7 @@ namespace zel::refsvc {
 
 struct THttpRequest {
   std::string Method, Target, Path, Query, Version;  // Version: "HTTP/1.0" or "HTTP/1.1"
-  std::map<std::string, std::string> Headers;         // names in lower case
+  std::map<std::string, std::string> Headers;        // names in lower case
   std::string Body;
   std::string Header(const std::string& lowerName) const;
 };

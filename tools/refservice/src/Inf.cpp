@@ -45,7 +45,8 @@ std::string ToUtf8(const std::string& bytes) {
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     std::string out;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      uint32_t u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+      uint32_t u =
+          static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
       if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
         uint32_t lo = static_cast<unsigned char>(bytes[i + 2]) |
                       (static_cast<unsigned char>(bytes[i + 3]) << 8);
@@ -115,7 +116,8 @@ std::vector<std::string> SplitCommas(const std::string& value) {
   size_t pos = 0;
   while (true) {
     size_t end = value.find(',', pos);
-    parts.push_back(Trim(value.substr(pos, end == std::string::npos ? std::string::npos : end - pos)));
+    parts.push_back(
+        Trim(value.substr(pos, end == std::string::npos ? std::string::npos : end - pos)));
     if (end == std::string::npos) break;
     pos = end + 1;
   }

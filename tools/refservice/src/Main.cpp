@@ -32,12 +32,18 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
     std::string value = argv[++i];
-    if (arg == "--host") options.Host = value;
-    else if (arg == "--port") options.Port = std::atoi(value.c_str());
-    else if (arg == "--key") options.KeyPath = value;
-    else if (arg == "--catalog") options.CatalogDir = value;
-    else if (arg == "--state") options.StateDir = value;
-    else return Usage();
+    if (arg == "--host")
+      options.Host = value;
+    else if (arg == "--port")
+      options.Port = std::atoi(value.c_str());
+    else if (arg == "--key")
+      options.KeyPath = value;
+    else if (arg == "--catalog")
+      options.CatalogDir = value;
+    else if (arg == "--state")
+      options.StateDir = value;
+    else
+      return Usage();
   }
   if (options.KeyPath.empty() || options.CatalogDir.empty() || options.StateDir.empty() ||
       options.Port < 0 || options.Port > 65535) {

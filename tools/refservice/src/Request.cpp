@@ -8,15 +8,13 @@ namespace zel::refsvc {
 namespace {
 
 const char* const kHeaderTags[] = {
-    "compmanuf",    "compmodel", "isnb",      "cpumodel",    "cpusn",      "ramamount",
-    "mbmodel",      "mbsn",      "biosversion", "biossn",    "hddmodel",   "hddsn",
-    "osfullname",   "osvers",    "osarch",    "oslang",      "osuser",     "ifscale",
-    "prodsmname",   "prodvers",  "ifacelang", "firstrundate", "firstrunflag", "reqdate",
-    "timezone",     "affn",      "trn",       "iid"};
+    "compmanuf",    "compmodel",    "isnb",    "cpumodel", "cpusn",      "ramamount",  "mbmodel",
+    "mbsn",         "biosversion",  "biossn",  "hddmodel", "hddsn",      "osfullname", "osvers",
+    "osarch",       "oslang",       "osuser",  "ifscale",  "prodsmname", "prodvers",   "ifacelang",
+    "firstrundate", "firstrunflag", "reqdate", "timezone", "affn",       "trn",        "iid"};
 
-const char* const kDeviceTags[] = {"id",      "devuid",  "cguid",   "hwid",
-                                   "compid",  "date",    "vers",    "inffile",
-                                   "infsect", "devname", "venname", "clgname"};
+const char* const kDeviceTags[] = {"id",   "devuid",  "cguid",   "hwid",    "compid",  "date",
+                                   "vers", "inffile", "infsect", "devname", "venname", "clgname"};
 
 const char* const kLastInstallTags[] = {"rdate", "adate", "rank", "icode", "imsg"};
 
@@ -93,10 +91,14 @@ class TReader {
   static std::string Visible(const std::string& s) {
     std::string out;
     for (char c : s) {
-      if (c == '\t') out += "\\t";
-      else if (c == '\r') out += "\\r";
-      else if (c == '\n') out += "\\n";
-      else out += c;
+      if (c == '\t')
+        out += "\\t";
+      else if (c == '\r')
+        out += "\\r";
+      else if (c == '\n')
+        out += "\\n";
+      else
+        out += c;
     }
     return out;
   }
@@ -116,7 +118,8 @@ void ReadHeader(TReader& r, TRequest& req) {
   if (req.HeaderValue("prodsmname") != "zel") r.Fail("<prodsmname> must be \"zel\"");
   for (const char* flag : {"isnb", "firstrunflag"}) {
     std::string v = req.HeaderValue(flag);
-    if (v != "0" && v != "1") r.Fail(std::string("<") + flag + "> must be 0 or 1, not \"" + v + "\"");
+    if (v != "0" && v != "1")
+      r.Fail(std::string("<") + flag + "> must be 0 or 1, not \"" + v + "\"");
   }
   if (!IsDigits(req.HeaderValue("ifscale"))) r.Fail("<ifscale> must be a whole number");
   if (r.LooksAt("\t\t<clientdebug>")) {
@@ -132,16 +135,17 @@ void ReadHeader(TReader& r, TRequest& req) {
   for (size_t i = 0; good && i < list.size(); i += 33) {
     good = list[i] == '#' && IsUpperHex(list.substr(i + 1, 32));
   }
-  if (!good) r.Fail("<phsuppmd5list> must be empty or \"#\" and 32 upper-case hex digits, once or twice");
+  if (!good)
+    r.Fail("<phsuppmd5list> must be empty or \"#\" and 32 upper-case hex digits, once or twice");
   req.Header.emplace_back("phsuppmd5list", list);
   r.Expect("\t</reqheader>\r\n");
 }
 
 void ReadDevice(TReader& r, TRequest& req) {
   TRequestDevice d;
-  std::string* fields[] = {nullptr,         &d.DevUid,  &d.ClassGuid, &d.HardwareIds,
-                           &d.CompatibleIds, &d.Date,   &d.Version,   &d.InfFile,
-                           &d.InfSection,   &d.DevName, &d.VendorName, &d.ClassName};
+  std::string* fields[] = {nullptr,          &d.DevUid,  &d.ClassGuid,  &d.HardwareIds,
+                           &d.CompatibleIds, &d.Date,    &d.Version,    &d.InfFile,
+                           &d.InfSection,    &d.DevName, &d.VendorName, &d.ClassName};
   std::string id;
   if (!r.Expect("\t\t<dev>\r\n")) return;
   for (size_t i = 0; i < std::size(kDeviceTags); ++i) {

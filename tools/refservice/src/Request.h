@@ -28,7 +28,7 @@ struct TRequest {
   std::vector<std::pair<std::string, std::string>> Header;  // tag -> value, in order
   bool ClientDebug = false;
   std::vector<TRequestDevice> Devices;
-  std::optional<std::vector<std::string>> InstallReport;  // <instrepex> lines
+  std::optional<std::vector<std::string>> InstallReport;           // <instrepex> lines
   std::vector<std::pair<std::string, std::string>> DriverRequest;  // <drvreqdata> children
 
   // Value of a header element; empty when absent.

@@ -63,14 +63,13 @@ TRange ParseRange(const std::string& header, uint64_t size) {
   TRange r;
   const std::string prefix = "bytes=";
   if (header.compare(0, prefix.size(), prefix) != 0) return r;
-  std::string spec = header.substr(prefix.size());
-  if (spec.find(',') != std::string::npos) return r;
-  size_t dash = spec.find('-');
+  std::string ranges = header.substr(prefix.size());
+  if (ranges.find(',') != std::string::npos) return r;
+  size_t dash = ranges.find('-');
   if (dash == std::string::npos) return r;
-  std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  std::string a = ranges.substr(0, dash), b = ranges.substr(dash + 1);
   auto digits = [](const std::string& s) {
-    return !s.empty() && s.size() < 19 &&
-           s.find_first_not_of("0123456789") == std::string::npos;
+    return !s.empty() && s.size() < 19 && s.find_first_not_of("0123456789") == std::string::npos;
   };
   if (a.empty()) {  // the last n bytes
     if (!digits(b) || std::stoull(b) == 0) return r;
@@ -145,8 +144,10 @@ void TService::Handle(const THttpRequest& req, THttpConnection& conn, const TFau
   }
   Log(seq, req, 404, 0);
   std::string body = "no such address\n";
-  conn.Send(ResponseHead(req, 404, {{"Content-Type", "text/plain"},
-                                    {"Content-Length", std::to_string(body.size())}}) + body);
+  conn.Send(ResponseHead(
+                req, 404,
+                {{"Content-Type", "text/plain"}, {"Content-Length", std::to_string(body.size())}}) +
+            body);
 }
 
 void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const TFaults& faults,
@@ -165,8 +166,9 @@ void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const T
     for (const auto& [stage, code] : kStages) {
       if (packet.Stage == stage) internal = code;
     }
-    answer = BuildErrorAnswer(kErrPacket, "Packet not readable (" + packet.Stage + "): " + packet.Error,
-                              internal, faults.Dage);
+    answer =
+        BuildErrorAnswer(kErrPacket, "Packet not readable (" + packet.Stage + "): " + packet.Error,
+                         internal, faults.Dage);
   } else {
     Keep(std::string(prefix) + ".txt", packet.Text);
     Keep(std::string("last-") + kindName + ".txt", packet.Text);
@@ -187,7 +189,7 @@ void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const T
     return;
   }
   int status = faults.ApiStatus ? faults.ApiStatus : 200;
-  std::string body = faults.ApiStatus ? "service fault " + std::to_string(status) + "\n"
+  std::string body = faults.ApiStatus     ? "service fault " + std::to_string(status) + "\n"
                      : faults.EmptyAnswer ? std::string()
                                           : answer;
   std::vector<std::pair<std::string, std::string>> headers = {
@@ -201,8 +203,8 @@ void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const T
   Log(seq, req, status, body.size());
 }
 
-void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn,
-                              const TFaults& faults, long seq) {
+void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn, const TFaults& faults,
+                              long seq) {
   const bool head = req.Method == "HEAD";
   std::string name;
   const TPackage* package = nullptr;
@@ -220,18 +222,20 @@ void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn,
 
   std::ifstream in(package->ArchivePath, std::ios::binary);
   struct stat st {};
-  if (!in || stat(package->ArchivePath.c_str(), &st) != 0) return simple(500, "archive unreadable\n");
+  if (!in || stat(package->ArchivePath.c_str(), &st) != 0)
+    return simple(500, "archive unreadable\n");
   uint64_t size = static_cast<uint64_t>(st.st_size);
 
   TRange range;
   if (!faults.IgnoreRange) range = ParseRange(req.Header("range"), size);
   if (range.Kind == TRange::Unsatisfiable) {
-    return simple(416, "range not satisfiable\n", {{"Content-Range", "bytes */" + std::to_string(size)}});
+    return simple(416, "range not satisfiable\n",
+                  {{"Content-Range", "bytes */" + std::to_string(size)}});
   }
   uint64_t first = range.Kind == TRange::Partial ? range.First : 0;
   uint64_t count = range.Kind == TRange::Partial ? range.Last - range.First + 1 : size;
-  std::vector<std::pair<std::string, std::string>> headers = {
-      {"Content-Type", "application/zip"}, {"Accept-Ranges", "bytes"}};
+  std::vector<std::pair<std::string, std::string>> headers = {{"Content-Type", "application/zip"},
+                                                              {"Accept-Ranges", "bytes"}};
   if (!faults.NoLength) headers.emplace_back("Content-Length", std::to_string(count));
   if (range.Kind == TRange::Partial) {
     headers.emplace_back("Content-Range", "bytes " + std::to_string(range.First) + "-" +
@@ -243,7 +247,8 @@ void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn,
 
   uint64_t limit = faults.CutAfter >= 0 ? std::min<uint64_t>(count, faults.CutAfter) : count;
   size_t chunk = 16384;
-  if (faults.Slow > 0) chunk = static_cast<size_t>(std::max<int64_t>(1, std::min<int64_t>(16384, faults.Slow / 10)));
+  if (faults.Slow > 0)
+    chunk = static_cast<size_t>(std::max<int64_t>(1, std::min<int64_t>(16384, faults.Slow / 10)));
   in.seekg(static_cast<std::streamoff>(first));
   std::string buf(chunk, '\0');
   uint64_t sent = 0;
@@ -255,7 +260,8 @@ void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn,
     if (!conn.Send(buf.substr(0, want))) break;
     sent += want;
     if (faults.Slow > 0) {
-      auto due = start + std::chrono::microseconds(sent * 1000000 / static_cast<uint64_t>(faults.Slow));
+      auto due =
+          start + std::chrono::microseconds(sent * 1000000 / static_cast<uint64_t>(faults.Slow));
       while (std::chrono::steady_clock::now() < due && !FServer->Stopping()) {
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
             due - std::chrono::steady_clock::now(), std::chrono::milliseconds(100)));
@@ -269,10 +275,11 @@ void TService::HandleSite(const THttpRequest& req, THttpConnection& conn, long s
   std::string body =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Zelmarine</title></head>"
       "<body><h1>Zelmarine</h1><p>This is the local driver service. Its catalog holds " +
-      std::to_string(FCatalog.Packages().size()) +
-      " driver packages.</p></body></html>\n";
-  conn.Send(ResponseHead(req, 200, {{"Content-Type", "text/html; charset=utf-8"},
-                                    {"Content-Length", std::to_string(body.size())}}) + body);
+      std::to_string(FCatalog.Packages().size()) + " driver packages.</p></body></html>\n";
+  conn.Send(ResponseHead(req, 200,
+                         {{"Content-Type", "text/html; charset=utf-8"},
+                          {"Content-Length", std::to_string(body.size())}}) +
+            body);
   Log(seq, req, 200, body.size());
 }
 

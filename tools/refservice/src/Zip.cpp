@@ -68,8 +68,10 @@ std::string TZipArchive::Extract(const TZipEntry& e) const {
   } else {
     throw std::runtime_error(e.Name + ": compression method " + std::to_string(e.Method));
   }
-  uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size()));
-  if (out.size() != e.Size || crc != e.Crc) throw std::runtime_error(e.Name + ": CRC or size mismatch");
+  uint32_t crc =
+      crc32(0, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size()));
+  if (out.size() != e.Size || crc != e.Crc)
+    throw std::runtime_error(e.Name + ": CRC or size mismatch");
   return out;
 }
 

@@ -26,7 +26,8 @@ TEST(Catalog, IndexesTheInfFilesOfEveryArchive) {
   EXPECT_EQ("Display\\nvsample.inf", display->InfPath);
   EXPECT_EQ("2025-03-14", display->Inf.Date);
   EXPECT_EQ("Zelmarine Sample Drivers", display->Inf.Provider);
-  EXPECT_EQ((std::vector<std::string>{"PCI\\VEN_10DE&DEV_1C82", "PCI\\VEN_1002&DEV_67DF"}), display->Inf.Ids);
+  EXPECT_EQ((std::vector<std::string>{"PCI\\VEN_10DE&DEV_1C82", "PCI\\VEN_1002&DEV_67DF"}),
+            display->Inf.Ids);
   EXPECT_EQ(Md5HexUpper(ReadFile(display->ArchivePath)), display->Md5);
   EXPECT_EQ(ReadFile(display->ArchivePath).size(), display->Size);
   // Saved as UTF-16LE with a byte-order mark, as many vendors ship them.
@@ -77,13 +78,17 @@ TEST(Catalog, OffersTheClosestNewerPackage) {
   } cases[] = {
       {"older driver installed", realtek, "", "6-21-2006", "5.1.0.0", "net-realtek.zip", 0},
       {"no driver installed", realtek, "", "", "", "net-realtek.zip", 0},
-      {"ids in other letter case", "pci\\ven_10ec&dev_8168", "", "1/1/2010", "1.0", "net-realtek.zip", 0},
+      {"ids in other letter case", "pci\\ven_10ec&dev_8168", "", "1/1/2010", "1.0",
+       "net-realtek.zip", 0},
       {"same date, older version", realtek, "", "03-14-2025", "1.0.0.0", "net-realtek.zip", 0},
       {"same date and version", realtek, "", "3-14-2025", realtekVersion, nullptr, 0},
       {"newer driver installed", realtek, "", "1-1-2026", "1.0", nullptr, 0},
-      {"second hardware id", "PCI\\VEN_FFFF&DEV_0001, PCI\\VEN_168C&DEV_0036", "", "", "", "wlan-atheros.zip", 1},
-      {"compatible id only", "USB\\VID_FFFF&PID_0001", "USB\\Class_FF, USB\\Class_0E&SubClass_01", "", "", "usb-video.zip", 0x1001},
-      {"same version on an older date", "ACPI\\PNP0A08", "", "6-21-2018", "6.3.0.1", "acpi-sample.zip", 0},
+      {"second hardware id", "PCI\\VEN_FFFF&DEV_0001, PCI\\VEN_168C&DEV_0036", "", "", "",
+       "wlan-atheros.zip", 1},
+      {"compatible id only", "USB\\VID_FFFF&PID_0001", "USB\\Class_FF, USB\\Class_0E&SubClass_01",
+       "", "", "usb-video.zip", 0x1001},
+      {"same version on an older date", "ACPI\\PNP0A08", "", "6-21-2018", "6.3.0.1",
+       "acpi-sample.zip", 0},
       {"no id known", "PCI\\VEN_FFFF&DEV_FFFF", "PCI\\CC_0200", "", "", nullptr, 0},
   };
   for (const auto& c : cases) {
@@ -113,7 +118,8 @@ TEST(Catalog, PrefersAHardwareIdOverANewerCompatibleMatch) {
   ASSERT_TRUE(offer);
   EXPECT_EQ("net-realtek.zip", offer->Package->Archive);
   EXPECT_EQ("PCI\\VEN_10EC&DEV_8168", offer->MatchedId);
-  // Once the hardware-id package is installed, the compatible one is not offered either, being older.
+  // Once the hardware-id package is installed, the compatible one is not offered either, being
+  // older.
   d.Date = "3-14-2025";
   d.Version = offer->Package->Inf.Version;
   EXPECT_FALSE(Sample().BestOffer(d));

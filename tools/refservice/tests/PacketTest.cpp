@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
-
-#include <openssl/evp.h>
 
 #include "Codec.h"
 #include "Packet.h"
@@ -58,9 +57,9 @@ TEST(Packet, NamesTheStageOfEachFault) {
     std::string b64 = ReplaceAll(ReplaceAll(good.substr(5), "%0D%0A", ""), "%2B", "+");
     b64 = ReplaceAll(ReplaceAll(b64, "%2F", "/"), "%3D", "=");
     raw.resize(b64.size());
-    raw.resize(static_cast<size_t>(EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()),
-                                                   reinterpret_cast<const unsigned char*>(b64.data()),
-                                                   static_cast<int>(b64.size()))));
+    raw.resize(static_cast<size_t>(EVP_DecodeBlock(
+        reinterpret_cast<unsigned char*>(raw.data()),
+        reinterpret_cast<const unsigned char*>(b64.data()), static_cast<int>(b64.size()))));
     raw.resize(raw.size() - static_cast<size_t>(std::count(b64.end() - 2, b64.end(), '=')));
   }
   ASSERT_EQ(128u, raw.size());
@@ -79,11 +78,15 @@ TEST(Packet, NamesTheStageOfEachFault) {
       {"not whole blocks", "data=" + UrlEncode(Base64Lines(std::string(100, 'a'))), "rsa"},
       {"blocks not reversed", "data=" + UrlEncode(Base64Lines(bigEndian)), "rsa"},
       {"another key", EncodeRequest(text, other.PublicPem), "rsa"},
-      {"not a zlib stream", EncodeCompressed("plain text, never compressed", TestKeys().PublicPem), "zlib"},
-      {"bytes after the stream", EncodeCompressed(ZlibCompress(text, 6) + "xx", TestKeys().PublicPem), "zlib"},
-      {"stream cut short", EncodeCompressed(ZlibCompress(text, 6).substr(0, 10), TestKeys().PublicPem), "zlib"},
+      {"not a zlib stream", EncodeCompressed("plain text, never compressed", TestKeys().PublicPem),
+       "zlib"},
+      {"bytes after the stream",
+       EncodeCompressed(ZlibCompress(text, 6) + "xx", TestKeys().PublicPem), "zlib"},
+      {"stream cut short",
+       EncodeCompressed(ZlibCompress(text, 6).substr(0, 10), TestKeys().PublicPem), "zlib"},
       {"not UTF-8", EncodeRequest("caf\xE9", TestKeys().PublicPem), "utf8"},
-      {"inflates beyond the limit", EncodeRequest(std::string(kMaxInflated + 1, ' '), TestKeys().PublicPem, 9), "zlib"},
+      {"inflates beyond the limit",
+       EncodeRequest(std::string(kMaxInflated + 1, ' '), TestKeys().PublicPem, 9), "zlib"},
   };
   for (const auto& c : cases) {
     TPacketResult r = DecodePacket(c.Body, Key());

@@ -17,7 +17,6 @@
 #include <sstream>
 #include <stdexcept>
 
-
 namespace zel::refsvc::test {
 
 namespace {
@@ -63,18 +62,17 @@ const TKeyPair& TestKeys() {
 std::string ZlibCompress(const std::string& text, int level) {
   uLongf len = compressBound(static_cast<uLong>(text.size()));
   std::string out(len, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &len,
-            reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), level);
+  compress2(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(text.data()),
+            static_cast<uLong>(text.size()), level);
   out.resize(len);
   return out;
 }
 
 std::string Base64Lines(const std::string& bytes) {
   std::string plain(4 * ((bytes.size() + 2) / 3) + 1, '\0'), out;
-  plain.resize(static_cast<size_t>(
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(plain.data()),
-                      reinterpret_cast<const unsigned char*>(bytes.data()),
-                      static_cast<int>(bytes.size()))));
+  plain.resize(static_cast<size_t>(EVP_EncodeBlock(
+      reinterpret_cast<unsigned char*>(plain.data()),
+      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()))));
   // A break after every 19th complete group, padded groups excepted.
   size_t complete = bytes.size() / 3 * 4;
   for (size_t i = 0; i < plain.size(); ++i) {
@@ -88,7 +86,8 @@ std::string UrlEncode(const std::string& text) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
-    if (std::isalnum(c) || std::string("!$'()*-.@_").find(static_cast<char>(c)) != std::string::npos) {
+    if (std::isalnum(c) ||
+        std::string("!$'()*-.@_").find(static_cast<char>(c)) != std::string::npos) {
       out += static_cast<char>(c);
     } else if (c == ' ') {
       out += '+';
@@ -130,16 +129,34 @@ std::string EncodeRequest(const std::string& text, const std::string& publicPem,
 
 std::string RequestHeader(bool clientDebug, const std::string& phsuppList) {
   std::string h = "\t<reqheader>\r\n";
-  const std::pair<const char*, const char*> rows[] = {
-      {"compmanuf", "Sample Maker"}, {"compmodel", "Model 7 <rev. A&B>"}, {"isnb", "1"},
-      {"cpumodel", "Sample CPU @ 2.40GHz"}, {"cpusn", "BFEBFBFF000906EA"}, {"ramamount", "8192"},
-      {"mbmodel", "B360M Sample"}, {"mbsn", "MB-1"}, {"biosversion", "1.20"}, {"biossn", "BS-1"},
-      {"hddmodel", "Sample SSD"}, {"hddsn", "SN-1"}, {"osfullname", "Windows 10 Pro"},
-      {"osvers", "10.0"}, {"osarch", "64"}, {"oslang", "ENU"}, {"osuser", "J\xC3\xB6rg"},
-      {"ifscale", "125"}, {"prodsmname", "zel"}, {"prodvers", "1.0.0.7"},
-      {"ifacelang", "English"}, {"firstrundate", "2026-12-01 10:00:00 GMT+1"},
-      {"firstrunflag", "0"}, {"reqdate", "2026-12-13 01:02:03"}, {"timezone", "GMT+1"},
-      {"affn", ""}, {"trn", ""}, {"iid", "0123456789ABCDEF0123456789ABCDEF"}};
+  const std::pair<const char*, const char*> rows[] = {{"compmanuf", "Sample Maker"},
+                                                      {"compmodel", "Model 7 <rev. A&B>"},
+                                                      {"isnb", "1"},
+                                                      {"cpumodel", "Sample CPU @ 2.40GHz"},
+                                                      {"cpusn", "BFEBFBFF000906EA"},
+                                                      {"ramamount", "8192"},
+                                                      {"mbmodel", "B360M Sample"},
+                                                      {"mbsn", "MB-1"},
+                                                      {"biosversion", "1.20"},
+                                                      {"biossn", "BS-1"},
+                                                      {"hddmodel", "Sample SSD"},
+                                                      {"hddsn", "SN-1"},
+                                                      {"osfullname", "Windows 10 Pro"},
+                                                      {"osvers", "10.0"},
+                                                      {"osarch", "64"},
+                                                      {"oslang", "ENU"},
+                                                      {"osuser", "J\xC3\xB6rg"},
+                                                      {"ifscale", "125"},
+                                                      {"prodsmname", "zel"},
+                                                      {"prodvers", "1.0.0.7"},
+                                                      {"ifacelang", "English"},
+                                                      {"firstrundate", "2026-12-01 10:00:00 GMT+1"},
+                                                      {"firstrunflag", "0"},
+                                                      {"reqdate", "2026-12-13 01:02:03"},
+                                                      {"timezone", "GMT+1"},
+                                                      {"affn", ""},
+                                                      {"trn", ""},
+                                                      {"iid", "0123456789ABCDEF0123456789ABCDEF"}};
   for (const auto& [tag, value] : rows) Row(h, 2, tag, value);
   if (clientDebug) h += "\t\t<clientdebug>1</clientdebug>\r\n";
   Row(h, 2, "phsuppmd5list", phsuppList);
@@ -147,7 +164,7 @@ std::string RequestHeader(bool clientDebug, const std::string& phsuppList) {
   return h;
 }
 
-std::string ScanRequest(const std::vector<TDeviceSpec>& devices,
+std::string ScanRequest(const std::vector<TTestDevice>& devices,
                         const std::vector<std::string>* report, const std::string& header) {
   std::string t = "<userreq>\r\n" + header + "\t<devlist>\r\n";
   int id = 0;
@@ -156,7 +173,8 @@ std::string ScanRequest(const std::vector<TDeviceSpec>& devices,
     t += "\t\t<dev>\r\n";
     Row(t, 3, "id", std::to_string(id));
     Row(t, 3, "devuid", "PCI\\VEN_0000&DEV_0000\\3&11583659&0&" + std::to_string(id));
-    Row(t, 3, "cguid", d.ClassGuid.empty() ? "{4D36E97D-E325-11CE-BFC1-08002BE10318}" : d.ClassGuid);
+    Row(t, 3, "cguid",
+        d.ClassGuid.empty() ? "{4D36E97D-E325-11CE-BFC1-08002BE10318}" : d.ClassGuid);
     Row(t, 3, "hwid", d.HardwareIds);
     Row(t, 3, "compid", d.CompatibleIds);
     Row(t, 3, "date", d.Date);
@@ -177,7 +195,8 @@ std::string ScanRequest(const std::vector<TDeviceSpec>& devices,
     }
     Row(t, 3, "instrankint", "4294967295");
     Row(t, 3, "instrankhex", "FFFFFFFF");
-    if (d.WithLastInstall) Row(t, 3, "tinst", "uid###2025-03-14###00000000###3758096907###install failed###739596");
+    if (d.WithLastInstall)
+      Row(t, 3, "tinst", "uid###2025-03-14###00000000###3758096907###install failed###739596");
     t += "\t\t</dev>\r\n\r\n";
   }
   if (report) {
@@ -251,13 +270,16 @@ THttpReply Exchange(int port, const std::string& request) {
 
 THttpReply Post(int port, const std::string& target, const std::string& body,
                 const std::string& extraHeaders) {
-  return Exchange(port, "POST " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n"
-                        "Content-Type: application/x-www-form-urlencoded\r\n" + extraHeaders +
-                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  return Exchange(port, "POST " + target +
+                            " HTTP/1.0\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n" +
+                            extraHeaders + "Content-Length: " + std::to_string(body.size()) +
+                            "\r\n\r\n" + body);
 }
 
 THttpReply Get(int port, const std::string& target, const std::string& extraHeaders) {
-  return Exchange(port, "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n");
+  return Exchange(port,
+                  "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n");
 }
 
 std::string ReadFile(const std::string& path) {

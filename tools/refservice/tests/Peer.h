@@ -17,18 +17,17 @@ TKeyPair MakeKeys();
 
 // The pipeline on already compressed bytes, and on a request text (zlib at the given level).
 std::string EncodeCompressed(const std::string& compressed, const std::string& publicPem);
-std::string EncodeRequest(const std::string& text, const std::string& publicPem,
-                          int level = -1);
+std::string EncodeRequest(const std::string& text, const std::string& publicPem, int level = -1);
 std::string Base64Lines(const std::string& bytes);  // CR LF after every 76 characters
 std::string UrlEncode(const std::string& text);
 std::string ZlibCompress(const std::string& text, int level);
 
-struct TDeviceSpec {
+struct TTestDevice {
   std::string HardwareIds, CompatibleIds, Date, Version, ClassGuid, Name = "Sample device";
   bool WithLastInstall = false;
 };
 std::string RequestHeader(bool clientDebug = false, const std::string& phsuppList = "");
-std::string ScanRequest(const std::vector<TDeviceSpec>& devices,
+std::string ScanRequest(const std::vector<TTestDevice>& devices,
                         const std::vector<std::string>* report = nullptr,
                         const std::string& header = RequestHeader());
 std::string DriverRequestText();

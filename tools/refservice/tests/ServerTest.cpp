@@ -28,7 +28,7 @@ class Server : public ::testing::Test {
   }
   int Port() const { return FService->Port(); }
   void Faults(const std::string& text) { WriteFile(FState + "/state/faults", text); }
-  THttpReply Scan(const std::vector<TDeviceSpec>& devices, const std::string& headers = "") {
+  THttpReply Scan(const std::vector<TTestDevice>& devices, const std::string& headers = "") {
     return Post(Port(), "/api/1/scan?v=1.0.0.7&hash=X&lang=en",
                 EncodeRequest(ScanRequest(devices), TestKeys().PublicPem), headers);
   }
@@ -38,7 +38,9 @@ class Server : public ::testing::Test {
   std::string Archive(const std::string& name) {
     return ReadFile(std::string(ZEL_TEST_CATALOG) + "/" + name);
   }
-  const TPackage& Package(const std::string& name) { return *FService->Catalog().FindArchive(name); }
+  const TPackage& Package(const std::string& name) {
+    return *FService->Catalog().FindArchive(name);
+  }
 
   std::string FState;
   std::unique_ptr<TService> FService;
@@ -58,8 +60,8 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TDeviceSpec Device(const std::string& hw, const std::string& date = "6-21-2006") {
-  TDeviceSpec d;
+TTestDevice Device(const std::string& hw, const std::string& date = "6-21-2006") {
+  TTestDevice d;
   d.HardwareIds = hw;
   d.Date = date;
   d.Version = "1.0.0.0";
@@ -78,13 +80,14 @@ TEST_F(Server, AnswersAScanWithOffersAndKeepsTheRequest) {
   size_t second = r.Body.find("<dev>", r.Body.find("<dev>") + 1);
   EXPECT_EQ("2", Value(r.Body, "id"));
   EXPECT_EQ("3", Value(r.Body, "id", second));
-  const char* tags[] = {"id", "date", "vers", "vendor", "iddrv", "hwid", "inffile",
-                        "url", "fsize", "fhash", "rank", "sorder", "iorder"};
+  const char* tags[] = {"id",  "date",  "vers",  "vendor", "iddrv",  "hwid",  "inffile",
+                        "url", "fsize", "fhash", "rank",   "sorder", "iorder"};
   for (const char* tag : tags) EXPECT_EQ(2u, Count(r.Body, std::string("<") + tag + ">")) << tag;
   EXPECT_EQ("2025-03-14", Value(r.Body, "date"));
   EXPECT_EQ("PCI\\VEN_10DE&DEV_1C82", Value(r.Body, "hwid"));
   EXPECT_EQ("Display\\nvsample.inf", Value(r.Body, "inffile"));
-  EXPECT_EQ("http://127.0.0.1:" + std::to_string(Port()) + "/files/display-sample.zip", Value(r.Body, "url"));
+  EXPECT_EQ("http://127.0.0.1:" + std::to_string(Port()) + "/files/display-sample.zip",
+            Value(r.Body, "url"));
   EXPECT_EQ(std::to_string(Archive("display-sample.zip").size()), Value(r.Body, "fsize"));
   EXPECT_EQ(Md5HexUpper(Archive("display-sample.zip")), Value(r.Body, "fhash"));
   EXPECT_EQ(std::to_string(p.Id), Value(r.Body, "iddrv"));
@@ -95,7 +98,9 @@ TEST_F(Server, AnswersAScanWithOffersAndKeepsTheRequest) {
                          Device("PCI\\VEN_1002&DEV_67DF", "")}),
             ReadFile(FState + "/state/requests/last-scan.txt"));
   EXPECT_EQ(r.Body, ReadFile(FState + "/state/requests/000001-scan.answer"));
-  EXPECT_NE(std::string::npos, ReadFile(FState + "/state/access.log").find("POST /api/1/scan?v=1.0.0.7&hash=X&lang=en 200"));
+  EXPECT_NE(
+      std::string::npos,
+      ReadFile(FState + "/state/access.log").find("POST /api/1/scan?v=1.0.0.7&hash=X&lang=en 200"));
 }
 
 TEST_F(Server, NamesClientFaultsInTheAnswer) {
@@ -105,7 +110,8 @@ TEST_F(Server, NamesClientFaultsInTheAnswer) {
   EXPECT_EQ(200, layout.Status);
   EXPECT_EQ("102", Value(layout.Body, "errcode"));
   EXPECT_EQ("10", Value(layout.Body, "interrcode"));
-  EXPECT_NE(std::string::npos, Value(layout.Body, "errmsg").find("[vers] indented by 3")) << layout.Body;
+  EXPECT_NE(std::string::npos, Value(layout.Body, "errmsg").find("[vers] indented by 3"))
+      << layout.Body;
   EXPECT_EQ(0u, Count(layout.Body, "<dev>"));
 
   THttpReply packet = Post(Port(), "/api/1/scan", "data=AAAA");
@@ -113,7 +119,8 @@ TEST_F(Server, NamesClientFaultsInTheAnswer) {
   EXPECT_EQ("3", Value(packet.Body, "interrcode"));
   EXPECT_EQ("data=AAAA", ReadFile(FState + "/state/requests/000002-scan.body"));
 
-  THttpReply request = Post(Port(), "/api/1/drvreq?v=1", EncodeRequest(DriverRequestText(), TestKeys().PublicPem));
+  THttpReply request =
+      Post(Port(), "/api/1/drvreq?v=1", EncodeRequest(DriverRequestText(), TestKeys().PublicPem));
   EXPECT_EQ("30", Value(request.Body, "dage"));
   EXPECT_EQ(0u, Count(request.Body, "<errcode>"));
   EXPECT_EQ(0u, Count(request.Body, "<devlist>"));
@@ -122,7 +129,7 @@ TEST_F(Server, NamesClientFaultsInTheAnswer) {
 }
 
 TEST_F(Server, GzipsAnswersOnlyForClientsThatAcceptIt) {
-  std::vector<TDeviceSpec> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
+  std::vector<TTestDevice> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
   std::string plain = Scan(devices).Body;
   THttpReply gz = Scan(devices, "Accept-Encoding: gzip\r\n");
   EXPECT_EQ("gzip", gz.HeaderValue("Content-Encoding"));
@@ -130,7 +137,8 @@ TEST_F(Server, GzipsAnswersOnlyForClientsThatAcceptIt) {
   std::string inflated;
   ASSERT_TRUE(GzipDecompress(gz.Body, inflated));
   EXPECT_EQ(plain, inflated);
-  EXPECT_EQ("", Scan(devices, "Accept-Encoding: gzip;q=0, identity\r\n").HeaderValue("Content-Encoding"));
+  EXPECT_EQ(
+      "", Scan(devices, "Accept-Encoding: gzip;q=0, identity\r\n").HeaderValue("Content-Encoding"));
   Faults("no_gzip=1\n");
   EXPECT_EQ("", Scan(devices, "Accept-Encoding: gzip\r\n").HeaderValue("Content-Encoding"));
 }
@@ -149,9 +157,12 @@ TEST_F(Server, ServesArchivesWithRanges) {
     size_t First, Count;
     std::string ContentRange;
   } cases[] = {
-      {"bytes=1000-", 206, 1000, file.size() - 1000, "bytes 1000-" + std::to_string(file.size() - 1) + "/" + size},
+      {"bytes=1000-", 206, 1000, file.size() - 1000,
+       "bytes 1000-" + std::to_string(file.size() - 1) + "/" + size},
       {"bytes=10-19", 206, 10, 10, "bytes 10-19/" + size},
-      {"bytes=-5", 206, file.size() - 5, 5, "bytes " + std::to_string(file.size() - 5) + "-" + std::to_string(file.size() - 1) + "/" + size},
+      {"bytes=-5", 206, file.size() - 5, 5,
+       "bytes " + std::to_string(file.size() - 5) + "-" + std::to_string(file.size() - 1) + "/" +
+           size},
       {"bytes=0-1,5-6", 200, 0, file.size(), ""},
       {"pages=1-2", 200, 0, file.size(), ""},
       {"bytes=" + size + "-", 416, 0, 0, "bytes */" + size},
@@ -170,7 +181,7 @@ TEST_F(Server, ServesArchivesWithRanges) {
 }
 
 TEST_F(Server, BreaksAnswersOnRequest) {
-  std::vector<TDeviceSpec> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
+  std::vector<TTestDevice> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
   const std::string md5 = Md5HexUpper(Archive("display-sample.zip"));
 
   Faults("api_status=500\n");
@@ -250,7 +261,7 @@ TEST_F(Server, BreaksDownloadsOnRequest) {
 }
 
 TEST_F(Server, RefusesAndResetsConnectionsOnRequest) {
-  std::vector<TDeviceSpec> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
+  std::vector<TTestDevice> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
   Faults("reset=1\n");
   THttpReply reset = Scan(devices);
   EXPECT_TRUE(reset.Reset);
@@ -278,10 +289,13 @@ TEST_F(Server, SendsPhoneSupportImagesTheClientLacks) {
   EXPECT_EQ("1", Value(both.Body, "showphsupp"));
   EXPECT_EQ("+1-555-0100", Value(both.Body, "phsupp_number"));
   std::string img = Value(both.Body, "imgdata");
-  EXPECT_EQ("<img idprogimg='1'>" + Base64Encode(png1) + "</img><img idprogimg='2'>" + Base64Encode(png2) + "</img>", img);
+  EXPECT_EQ("<img idprogimg='1'>" + Base64Encode(png1) + "</img><img idprogimg='2'>" +
+                Base64Encode(png2) + "</img>",
+            img);
 
   std::string header = RequestHeader(false, "#" + Md5HexUpper(png1));
-  THttpReply second = Post(Port(), "/api/1/scan", EncodeRequest(ScanRequest({}, nullptr, header), TestKeys().PublicPem));
+  THttpReply second = Post(Port(), "/api/1/scan",
+                           EncodeRequest(ScanRequest({}, nullptr, header), TestKeys().PublicPem));
   EXPECT_EQ("<img idprogimg='2'>" + Base64Encode(png2) + "</img>", Value(second.Body, "imgdata"));
 }
 
@@ -295,7 +309,8 @@ TEST(ServerOnAllAddresses, HandsOutTheAddressTheClientUsed) {
   o.StateDir = dir + "/state";
   TService service(o);
   std::thread run([&service] { service.Run(); });
-  std::string body = EncodeRequest(ScanRequest({Device("PCI\\VEN_10DE&DEV_1C82")}), TestKeys().PublicPem);
+  std::string body =
+      EncodeRequest(ScanRequest({Device("PCI\\VEN_10DE&DEV_1C82")}), TestKeys().PublicPem);
   std::string host = "localhost:" + std::to_string(service.Port());
   THttpReply r = Exchange(service.Port(), "POST /api/1/scan HTTP/1.0\r\nHost: " + host +
                                               "\r\nContent-Length: " + std::to_string(body.size()) +
