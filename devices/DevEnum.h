@@ -2,6 +2,7 @@
 // The inventory: every present device of the local machine with the driver it uses, rebuilt
 // into the device and class lists from scratch.
 #include <windows.h>
+// needs the Windows types declared first
 #include <commctrl.h>
 
 #include <string>

@@ -47,22 +47,22 @@ std::wstring BitNames(uint32_t value, const std::vector<const wchar_t*>& names) 
 }  // namespace
 
 std::wstring CapabilitiesText(uint32_t value) {
-  return BitNames(value, {L"CM_DEVCAP_LOCKSUPPORTED", L"CM_DEVCAP_EJECTSUPPORTED",
-                          L"CM_DEVCAP_REMOVABLE", L"CM_DEVCAP_DOCKDEVICE", L"CM_DEVCAP_UNIQUEID",
-                          L"CM_DEVCAP_SILENTINSTALL", L"CM_DEVCAP_RAWDEVICEOK",
-                          L"CM_DEVCAP_SURPRISEREMOVALOK", L"CM_DEVCAP_HARDWAREDISABLED",
-                          L"CM_DEVCAP_NONDYNAMIC"});
+  return BitNames(value,
+                  {L"CM_DEVCAP_LOCKSUPPORTED", L"CM_DEVCAP_EJECTSUPPORTED", L"CM_DEVCAP_REMOVABLE",
+                   L"CM_DEVCAP_DOCKDEVICE", L"CM_DEVCAP_UNIQUEID", L"CM_DEVCAP_SILENTINSTALL",
+                   L"CM_DEVCAP_RAWDEVICEOK", L"CM_DEVCAP_SURPRISEREMOVALOK",
+                   L"CM_DEVCAP_HARDWAREDISABLED", L"CM_DEVCAP_NONDYNAMIC"});
 }
 
 std::wstring ConfigFlagsText(uint32_t value) {
-  return BitNames(value,
-                  {L"CONFIGFLAG_DISABLED", L"CONFIGFLAG_REMOVED", L"CONFIGFLAG_MANUAL_INSTALL",
-                   L"CONFIGFLAG_IGNORE_BOOT_LC", L"CONFIGFLAG_NET_BOOT", L"CONFIGFLAG_REINSTALL",
-                   L"CONFIGFLAG_FAILEDINSTALL", L"CONFIGFLAG_CANTSTOPACHILD",
-                   L"CONFIGFLAG_OKREMOVEROM", L"CONFIGFLAG_NOREMOVEEXIT",
-                   L"CONFIGFLAG_FINISH_INSTALL", L"CONFIGFLAG_NEEDS_FORCED_CONFIG",
-                   L"CONFIGFLAG_NETBOOT_CARD", L"CONFIGFLAG_PARTIAL_LOG_CONF",
-                   L"CONFIGFLAG_SUPPRESS_SURPRISE", L"CONFIGFLAG_VERIFY_HARDWARE"});
+  return BitNames(
+      value,
+      {L"CONFIGFLAG_DISABLED", L"CONFIGFLAG_REMOVED", L"CONFIGFLAG_MANUAL_INSTALL",
+       L"CONFIGFLAG_IGNORE_BOOT_LC", L"CONFIGFLAG_NET_BOOT", L"CONFIGFLAG_REINSTALL",
+       L"CONFIGFLAG_FAILEDINSTALL", L"CONFIGFLAG_CANTSTOPACHILD", L"CONFIGFLAG_OKREMOVEROM",
+       L"CONFIGFLAG_NOREMOVEEXIT", L"CONFIGFLAG_FINISH_INSTALL", L"CONFIGFLAG_NEEDS_FORCED_CONFIG",
+       L"CONFIGFLAG_NETBOOT_CARD", L"CONFIGFLAG_PARTIAL_LOG_CONF", L"CONFIGFLAG_SUPPRESS_SURPRISE",
+       L"CONFIGFLAG_VERIFY_HARDWARE"});
 }
 
 std::wstring PowerCapabilitiesText(uint32_t value) {
@@ -80,12 +80,23 @@ std::wstring InstallStateText(uint32_t value) {
 }
 
 std::wstring LegacyBusTypeText(int32_t value) {
-  static const wchar_t* const names[] = {
-      L"Internal",       L"Isa",          L"Eisa",          L"MicroChannel",
-      L"TurboChannel",   L"PCIBus",       L"VMEBus",        L"NuBus",
-      L"PCMCIABus",      L"CBus",         L"MPIBus",        L"MPSABus",
-      L"ProcessorInternal", L"InternalPowerBus", L"PNPISABus", L"PNPBus",
-      L"MaximumInterfaceType"};
+  static const wchar_t* const names[] = {L"Internal",
+                                         L"Isa",
+                                         L"Eisa",
+                                         L"MicroChannel",
+                                         L"TurboChannel",
+                                         L"PCIBus",
+                                         L"VMEBus",
+                                         L"NuBus",
+                                         L"PCMCIABus",
+                                         L"CBus",
+                                         L"MPIBus",
+                                         L"MPSABus",
+                                         L"ProcessorInternal",
+                                         L"InternalPowerBus",
+                                         L"PNPISABus",
+                                         L"PNPBus",
+                                         L"MaximumInterfaceType"};
   if (value == -1) return L"InterfaceTypeUndefined";
   if (value >= 0 && value <= 16) return names[value];
   return UnknownValueText(static_cast<uint32_t>(value));
@@ -93,11 +104,16 @@ std::wstring LegacyBusTypeText(int32_t value) {
 
 std::wstring RemovalPolicyText(uint32_t value) {
   switch (value) {
-    case 0: return L"";
-    case 1: return L"CM_REMOVAL_POLICY_EXPECT_NO_REMOVAL";
-    case 2: return L"CM_REMOVAL_POLICY_EXPECT_ORDERLY_REMOVAL";
-    case 3: return L"CM_REMOVAL_POLICY_EXPECT_SURPRISE_REMOVAL";
-    default: return UnknownValueText(value);
+    case 0:
+      return L"";
+    case 1:
+      return L"CM_REMOVAL_POLICY_EXPECT_NO_REMOVAL";
+    case 2:
+      return L"CM_REMOVAL_POLICY_EXPECT_ORDERLY_REMOVAL";
+    case 3:
+      return L"CM_REMOVAL_POLICY_EXPECT_SURPRISE_REMOVAL";
+    default:
+      return UnknownValueText(value);
   }
 }
 

@@ -51,7 +51,8 @@ void TDeviceHelper::GetGUIDProperty(DWORD code, GUID& guid) {
   std::vector<BYTE> raw(required);
   if (!read(FDeviceListHandle, &FDeviceInfoData, code, &type, raw.data(), required, &required))
     return;
-  std::memcpy(&guid, raw.data(), std::min<size_t>(sizeof guid, std::min<size_t>(raw.size(), required)));
+  std::memcpy(&guid, raw.data(),
+              std::min<size_t>(sizeof guid, std::min<size_t>(raw.size(), required)));
 }
 
 void TDeviceHelper::GetStringProperty(DWORD code, std::wstring& text) {
@@ -122,9 +123,7 @@ std::wstring TDeviceHelper::DeviceClassDescription(const GUID& classGuid) {
   return std::wstring(buf.data(), wcsnlen(buf.data(), buf.size()));
 }
 
-std::wstring TDeviceHelper::DeviceClassDescription() {
-  return DeviceClassDescription(ClassGUID());
-}
+std::wstring TDeviceHelper::DeviceClassDescription() { return DeviceClassDescription(ClassGUID()); }
 
 std::wstring GuidToText(const GUID& g) {
   wchar_t b[40];
@@ -140,7 +139,7 @@ bool TextToGuid(const std::wstring& text, GUID& guid) {
     out = 0;
     for (size_t i = pos; i < pos + len; ++i) {
       wchar_t c = text[i];
-      int v = c >= L'0' && c <= L'9' ? c - L'0'
+      int v = c >= L'0' && c <= L'9'   ? c - L'0'
               : c >= L'a' && c <= L'f' ? c - L'a' + 10
               : c >= L'A' && c <= L'F' ? c - L'A' + 10
                                        : -1;

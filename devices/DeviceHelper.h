@@ -4,6 +4,7 @@
 // not have gives empty text, 0, a zero GUID or false; nothing is raised. Needs the setup API
 // bound (SetupApi.h); unbound, every read gives the empty result.
 #include <windows.h>
+// needs the Windows types declared first
 #include <setupapi.h>
 
 #include <string>

@@ -5,6 +5,53 @@
 
 namespace zel {
 
+const wchar_t* const kDrvRecFieldNames[29] = {L"DeviceUID",       L"DevName",
+                                              L"DeviceClassName", L"ClassName",
+                                              L"ClassGUID",       L"ProviderName",
+                                              L"HardwareID",      L"CompatibleIDS",
+                                              L"DriverDate",      L"FriendlyDriverDate",
+                                              L"DriverVersion",   L"nProviderName",
+                                              L"nDriverDate",     L"FriendlynDriverDate",
+                                              L"nDriverVersion",  L"DrvInstRankInt",
+                                              L"DrvInstRankHex",  L"LocInfPath",
+                                              L"LocInfSection",   L"URL",
+                                              L"RemInfPath",      L"RemInfSection",
+                                              L"RemIDDrv",        L"RemHWID",
+                                              L"RemDrvRank",      L"RemShowOrder",
+                                              L"RemFnSize",       L"RemFnHash",
+                                              L"RemInstOrder"};
+
+namespace {
+
+using TField = std::wstring TDrvRec::*;
+const TField kFields[29] = {&TDrvRec::DeviceUID,       &TDrvRec::DevName,
+                            &TDrvRec::DeviceClassName, &TDrvRec::ClassName,
+                            &TDrvRec::ClassGUID,       &TDrvRec::ProviderName,
+                            &TDrvRec::HardwareID,      &TDrvRec::CompatibleIDS,
+                            &TDrvRec::DriverDate,      &TDrvRec::FriendlyDriverDate,
+                            &TDrvRec::DriverVersion,   &TDrvRec::nProviderName,
+                            &TDrvRec::nDriverDate,     &TDrvRec::FriendlynDriverDate,
+                            &TDrvRec::nDriverVersion,  &TDrvRec::DrvInstRankInt,
+                            &TDrvRec::DrvInstRankHex,  &TDrvRec::LocInfPath,
+                            &TDrvRec::LocInfSection,   &TDrvRec::URL,
+                            &TDrvRec::RemInfPath,      &TDrvRec::RemInfSection,
+                            &TDrvRec::RemIDDrv,        &TDrvRec::RemHWID,
+                            &TDrvRec::RemDrvRank,      &TDrvRec::RemShowOrder,
+                            &TDrvRec::RemFnSize,       &TDrvRec::RemFnHash,
+                            &TDrvRec::RemInstOrder};
+
+}  // namespace
+
+std::wstring* DrvRecField(TDrvRec& rec, const std::wstring& name) {
+  for (int i = 0; i < 29; ++i)
+    if (name == kDrvRecFieldNames[i]) return &(rec.*kFields[i]);
+  return nullptr;
+}
+
+const std::wstring* DrvRecField(const TDrvRec& rec, const std::wstring& name) {
+  return DrvRecField(const_cast<TDrvRec&>(rec), name);
+}
+
 int FindDrvIndex(const TDrvList& list, const std::wstring& uid) {
   if (uid.empty()) return 0;
   for (int i = 1; i <= list.Count(); ++i)

@@ -86,12 +86,20 @@ class TRecList {
 };
 
 using TDrvList = TRecList<TDrvRec>;
+
+// The 29 field names of TDrvRec, in their order; the saved list and the debug dumps name
+// fields so.
+extern const wchar_t* const kDrvRecFieldNames[29];
+// The field of that name (exact spelling); null for any other name.
+std::wstring* DrvRecField(TDrvRec& rec, const std::wstring& name);
+const std::wstring* DrvRecField(const TDrvRec& rec, const std::wstring& name);
 using TGUIDList = TRecList<TGUIDRec>;
 
 // Position 1 .. Count of the first device whose DeviceUID equals uid exactly; 0 when uid is
 // empty or not found.
 int FindDrvIndex(const TDrvList& list, const std::wstring& uid);
-// Position of the first class whose ClassGUID equals guid exactly (letter case counts); 0 when none.
+// Position of the first class whose ClassGUID equals guid exactly (letter case counts); 0 when
+// none.
 int FindGUIDIndex(const std::wstring& guid, const TGUIDList& list);
 
 // Stable sorts by the decimal value of RemShowOrder / RemInstOrder, largest first; a text that

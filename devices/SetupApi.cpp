@@ -13,17 +13,16 @@ TSetupApiFns GSetup;
 
 TApiBinding& SetupBinding() {
   static TApiBinding binding(
-      L"SetupApi.dll",
-      {ZEL_ENTRY(GetClassDevsExW, "SetupDiGetClassDevsExW"),
-       ZEL_ENTRY(EnumDeviceInfo, "SetupDiEnumDeviceInfo"),
-       ZEL_ENTRY(GetDeviceInstanceIdW, "SetupDiGetDeviceInstanceIdW"),
-       ZEL_ENTRY(GetDeviceRegistryPropertyW, "SetupDiGetDeviceRegistryPropertyW"),
-       ZEL_ENTRY(GetDeviceRegistryPropertyA, "SetupDiGetDeviceRegistryPropertyA"),
-       ZEL_ENTRY(GetClassDescriptionW, "SetupDiGetClassDescriptionW"),
-       ZEL_ENTRY(GetClassImageList, "SetupDiGetClassImageList"),
-       ZEL_ENTRY(GetClassImageIndex, "SetupDiGetClassImageIndex"),
-       ZEL_ENTRY(LoadClassIcon, "SetupDiLoadClassIcon"),
-       ZEL_ENTRY(DestroyDeviceInfoList, "SetupDiDestroyDeviceInfoList")});
+      L"SetupApi.dll", {ZEL_ENTRY(GetClassDevsExW, "SetupDiGetClassDevsExW"),
+                        ZEL_ENTRY(EnumDeviceInfo, "SetupDiEnumDeviceInfo"),
+                        ZEL_ENTRY(GetDeviceInstanceIdW, "SetupDiGetDeviceInstanceIdW"),
+                        ZEL_ENTRY(GetDeviceRegistryPropertyW, "SetupDiGetDeviceRegistryPropertyW"),
+                        ZEL_ENTRY(GetDeviceRegistryPropertyA, "SetupDiGetDeviceRegistryPropertyA"),
+                        ZEL_ENTRY(GetClassDescriptionW, "SetupDiGetClassDescriptionW"),
+                        ZEL_ENTRY(GetClassImageList, "SetupDiGetClassImageList"),
+                        ZEL_ENTRY(GetClassImageIndex, "SetupDiGetClassImageIndex"),
+                        ZEL_ENTRY(LoadClassIcon, "SetupDiLoadClassIcon"),
+                        ZEL_ENTRY(DestroyDeviceInfoList, "SetupDiDestroyDeviceInfoList")});
   return binding;
 }
 

@@ -4,6 +4,7 @@
 // while its library is unbound: check before calling (RequireSetupApi does it for a caller that
 // needs them all).
 #include <windows.h>
+// needs the Windows types declared first
 #include <setupapi.h>
 
 namespace zel {

@@ -8,19 +8,21 @@
 
 namespace zel {
 
+struct TSysVars;
+
 struct TSysInfo {
   std::wstring CompManuf;
   std::wstring CompModel;
   std::wstring CPUName;
-  std::wstring CPUSerial;  // Win32_Processor.ProcessorId
+  std::wstring CPUSerial;    // Win32_Processor.ProcessorId
   std::wstring SysUserName;  // the computer's network name, despite the name
-  std::wstring PhysMem;  // "8 GB", "768 MB"
+  std::wstring PhysMem;      // "8 GB", "768 MB"
   std::wstring MBManuf;
   std::wstring MBProdName;
   std::wstring MBSerial;
   std::wstring BIOSVersion;  // caption and serial number
-  std::wstring BIOSSerial;  // never filled
-  std::wstring OSSerial;  // never filled
+  std::wstring BIOSSerial;   // never filled
+  std::wstring OSSerial;     // never filled
   std::wstring HDDModel;
   std::wstring HDDSerial;
   std::wstring SysDriveLetter;  // "C:"
@@ -32,6 +34,8 @@ struct TSysInfo {
 // sysDir is the system folder; its drive stands in when WMI gives no system drive. Never
 // raises: every fact that cannot be read gets its fallback value.
 void GetSysInfo(TSysInfo& info, const std::wstring& sysDir);
+// The same with the system folder of the program's paths.
+void GetSysInfo(TSysInfo& info, const TSysVars& vars);
 
 // The five WMI queries, each with its own fallback. When WMI cannot be reached at all, every
 // query takes its fallback.

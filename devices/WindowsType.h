@@ -8,12 +8,12 @@
 namespace zel {
 
 struct TWindowsTypeEx {
-  std::wstring Product;  // "Windows 7"; empty for versions we do not name
+  std::wstring Product;   // "Windows 7"; empty for versions we do not name
   std::wstring ProdType;  // edition, e.g. "Ultimate"; may be empty
   int32_t Build = 0;
   int32_t MajorVers = 0;
   int32_t MinorVers = 0;
-  std::wstring Abbr;  // 7-64, xp-32, 10-64
+  std::wstring Abbr;    // 7-64, xp-32, 10-64
   std::wstring SPName;  // "Service Pack 1", trimmed; may be empty
   int32_t SPMajorVers = 0;
   int32_t SPMinorVers = 0;
@@ -27,9 +27,9 @@ struct TVersionFacts {
   std::wstring SPName;
   uint16_t SPMajor = 0, SPMinor = 0;
   uint16_t SuiteMask = 0;
-  uint8_t ProductType = 0;  // 1: workstation (a client edition)
+  uint8_t ProductType = 0;          // 1: workstation (a client edition)
   uint16_t NativeArchitecture = 0;  // of the machine, not of this process
-  bool ServerR2 = false;  // GetSystemMetrics(SM_SERVERR2) != 0
+  bool ServerR2 = false;            // GetSystemMetrics(SM_SERVERR2) != 0
 };
 
 // The edition names by OperatingSystemSKU number; empty for numbers not in the table.

@@ -1,5 +1,3 @@
-#include "devices/DevEnum.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 
 #include "core/win/Error.h"
 #include "devices/ClassTables.h"
+#include "devices/DevEnum.h"
 #include "devices/SetupApi.h"
 #include "tests/devices/FixtureMachine.h"
 
@@ -152,11 +151,13 @@ TEST_F(DevEnumTest, NamesDriverValuesAndTheirLimits) {
       {L"USB\\VID_1A86&PID_7523\\5&2C3D4E5F&0&9", &TDrvRec::DevName,
        L"Unknown Device with Missing Driver"},
       // description over 250 characters, no friendly name
-      {L"USB\\VID_0BDA&PID_8153\\5&2C3D4E5F&0&11", &TDrvRec::DevName,
-       L"Vendor Extended Diag..."},
+      {L"USB\\VID_0BDA&PID_8153\\5&2C3D4E5F&0&11", &TDrvRec::DevName, L"Vendor Extended Diag..."},
       {L"SCSI\\DISK&VEN_NVME&PROD_SAMSUNG_SSD_970\\5&2B8F4E1&0&000000", &TDrvRec::DevName,
        L"Samsung SSD 970 EVO Plus 500GB"},
       {L"ACPI\\PNP0303\\4&2F2EA77D&0", &TDrvRec::DevName, L"Standard PS/2 Keyboard"},
+      // Display devices keep their driver data while the bench's one wineserver runs.
+      {L"ROOT\\NVDISPLAY\\0000", &TDrvRec::ClassName, L"Display adapters"},
+      {L"ROOT\\NVDISPLAY\\0000", &TDrvRec::DriverVersion, L"27.21.14.6109"},
       // 250 characters stay whole, 251 are cut
       {L"USB\\VID_2341&PID_0043\\5&2C3D4E5F&0&12", &TDrvRec::DriverVersion, v250},
       {L"USB\\VID_2341&PID_0042\\5&2C3D4E5F&0&13", &TDrvRec::DriverVersion,

@@ -1,8 +1,7 @@
-#include "devices/DevText.h"
-
 #include <gtest/gtest.h>
 
 #include "devices/ClassTables.h"
+#include "devices/DevText.h"
 #include "devices/FriendlyDate.h"
 
 namespace zel {
@@ -25,11 +24,11 @@ TEST(FriendlyDateTest, PartsByOrder) {
       {L"6-21-2006", 2, K::Valid, 2006, 6, 21},
       {L"2021-02-03", 1, K::Valid, 2021, 2, 3},
       {L"2-29-2020", 2, K::Valid, 2020, 2, 29},
-      {L"2-29-2021", 2, K::Invalid, 0, 0, 0},   // not a leap year
+      {L"2-29-2021", 2, K::Invalid, 0, 0, 0},  // not a leap year
       {L"13-1-2020", 2, K::Invalid, 0, 0, 0},
       {L"6-x-2006", 2, K::Invalid, 0, 0, 0},
-      {L"2021-02", 1, K::Invalid, 0, 0, 0},     // no day
-      {L"6-21-06", 2, K::Unknown, 0, 0, 0},     // two-digit year
+      {L"2021-02", 1, K::Invalid, 0, 0, 0},  // no day
+      {L"6-21-06", 2, K::Unknown, 0, 0, 0},  // two-digit year
       {L"6-21-20060", 2, K::Unknown, 0, 0, 0},
       {L"", 2, K::Unknown, 0, 0, 0},
       {L"2006-6-21", 2, K::Unknown, 0, 0, 0},   // year read from the wrong end

@@ -1,10 +1,12 @@
-#include "devices/DeviceHelper.h"
-
 #include <gtest/gtest.h>
 
+#include "core/DebugLog.h"
 #include "devices/DevText.h"
+#include "devices/DeviceHelper.h"
+#include "devices/DriverKey.h"
 #include "devices/SetupApi.h"
 #include "tests/devices/FixtureMachine.h"
+#include "tests/support/TestSupport.h"
 
 namespace zel {
 namespace {
@@ -58,6 +60,24 @@ TEST_F(DeviceHelperTest, NumbersGuidsAndNonTextTypes) {
   EXPECT_EQ(FHelper.RemovalPolicy(), L"");
   EXPECT_EQ(FHelper.PowerData(), L"");
   EXPECT_EQ(GuidToText(FHelper.BusTypeGUID()), L"{00000000-0000-0000-0000-000000000000}");
+}
+
+TEST_F(DeviceHelperTest, DriverValuesOfOddTypesReadAsEmptyAndAreLogged) {
+  Point(kCamera);
+  test::TTempDir dir;
+  SetDebugLogFile(dir.File(L"debug.log"));
+  SetDebugMode(true);
+  TDriverKeyValues v = ReadDriverKey(FHelper.DriverName());
+  SetDebugMode(false);
+  EXPECT_TRUE(v.HasInfPath);
+  EXPECT_EQ(v.InfPath, L"oem60.inf");
+  EXPECT_EQ(v.DriverDate, L"4-4-2014");
+  EXPECT_EQ(v.DriverVersion, L"");  // REG_DWORD
+  EXPECT_EQ(v.ProviderName, L"");   // REG_BINARY
+  std::string log = test::ReadFileBytes(dir.File(L"debug.log"));
+  EXPECT_NE(log.find("value DriverVersion of "), std::string::npos) << log;
+  EXPECT_NE(log.find("value ProviderName of "), std::string::npos) << log;
+  EXPECT_EQ(log.find("value InfPath"), std::string::npos) << log;
 }
 
 TEST_F(DeviceHelperTest, UnboundSetupApiGivesEmptyResults) {
@@ -115,9 +135,9 @@ TEST(DeviceTextTest, GuidTextRoundTrip) {
   GUID g;
   ASSERT_TRUE(TextToGuid(L"{4d36e97d-e325-11ce-bfc1-08002be10318}", g));
   EXPECT_EQ(GuidToText(g), L"{4D36E97D-E325-11CE-BFC1-08002BE10318}");
-  for (const wchar_t* bad : {L"", L"4D36E97D-E325-11CE-BFC1-08002BE10318",
-                             L"{4D36E97D-E325-11CE-BFC1-08002BE1031G}",
-                             L"{4D36E97D+E325-11CE-BFC1-08002BE10318}"})
+  for (const wchar_t* bad :
+       {L"", L"4D36E97D-E325-11CE-BFC1-08002BE10318", L"{4D36E97D-E325-11CE-BFC1-08002BE1031G}",
+        L"{4D36E97D+E325-11CE-BFC1-08002BE10318}"})
     EXPECT_FALSE(TextToGuid(bad, g)) << bad;
 }
 

@@ -1,6 +1,8 @@
-#include "devices/DrvRec.h"
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "devices/DrvRec.h"
 
 namespace zel {
 namespace {
@@ -57,9 +59,17 @@ TEST(DrvListTest, OrderKeyReadsDecimalIntegersOnly) {
   struct {
     const wchar_t* text;
     int64_t key;
-  } cases[] = {{L"", 0},     {L"x", 0},        {L"5", 5},           {L"-3", -3},
-               {L"+7", 7},   {L"12a", 0},      {L" 5", 0},          {L"-", 0},
-               {L"2147483647", 2147483647},    {L"2147483648", 0},  {L"99999999999999999999", 0}};
+  } cases[] = {{L"", 0},
+               {L"x", 0},
+               {L"5", 5},
+               {L"-3", -3},
+               {L"+7", 7},
+               {L"12a", 0},
+               {L" 5", 0},
+               {L"-", 0},
+               {L"2147483647", 2147483647},
+               {L"2147483648", 0},
+               {L"99999999999999999999", 0}};
   for (const auto& c : cases) EXPECT_EQ(OrderKey(c.text), c.key) << c.text;
 }
 
@@ -91,6 +101,23 @@ TEST(DrvListTest, SortsAreStableLargestFirstAndIncludeTheLastRecord) {
   one.Add(Dev(L"only"));
   SortDrvListByShowOrder(one);
   EXPECT_EQ(one[1].DeviceUID, L"only");
+}
+
+TEST(DrvListTest, EveryFieldHasItsOwnName) {
+  TDrvRec r;
+  std::vector<std::wstring*> seen;
+  for (const wchar_t* name : kDrvRecFieldNames) {
+    std::wstring* f = DrvRecField(r, name);
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), f), 0) << name;
+    seen.push_back(f);
+    *f = name;
+  }
+  EXPECT_EQ(r.DeviceUID, L"DeviceUID");
+  EXPECT_EQ(r.FriendlynDriverDate, L"FriendlynDriverDate");
+  EXPECT_EQ(r.RemInstOrder, L"RemInstOrder");
+  EXPECT_EQ(DrvRecField(r, L"deviceuid"), nullptr);
+  EXPECT_EQ(DrvRecField(r, L""), nullptr);
 }
 
 TEST(MergeSavedTest, CopiesOffersOfDatedRecordsAndMarksTheirClass) {
@@ -154,12 +181,11 @@ TEST(MergeSavedTest, CopiesOffersOfDatedRecordsAndMarksTheirClass) {
   EXPECT_EQ(d.nDriverDate, expected.nDriverDate);
   EXPECT_EQ(d.DevName, L"");
   auto fields = [](const TDrvRec& r) {
-    return std::vector<std::wstring>{r.nDriverDate,   r.nProviderName, r.nDriverVersion,
-                                     r.FriendlynDriverDate, r.RemIDDrv, r.RemHWID,
-                                     r.RemShowOrder,  r.RemInstOrder,  r.LocInfPath,
-                                     r.LocInfSection, r.URL,           r.RemInfPath,
-                                     r.RemInfSection, r.RemFnHash,     r.RemFnSize,
-                                     r.RemDrvRank};
+    return std::vector<std::wstring>{
+        r.nDriverDate, r.nProviderName, r.nDriverVersion, r.FriendlynDriverDate, r.RemIDDrv,
+        r.RemHWID,     r.RemShowOrder,  r.RemInstOrder,   r.LocInfPath,          r.LocInfSection,
+        r.URL,         r.RemInfPath,    r.RemInfSection,  r.RemFnHash,           r.RemFnSize,
+        r.RemDrvRank};
   };
   EXPECT_EQ(fields(d), fields(expected));
   EXPECT_EQ(list[2].URL, L"kept");

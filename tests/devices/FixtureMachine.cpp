@@ -47,8 +47,7 @@ bool TRawDeviceSet::Find(const std::wstring& instanceId, SP_DEVINFO_DATA& data) 
     data.cbSize = sizeof data;
     if (!SetupDiEnumDeviceInfo(FSet, i, &data)) return false;
     wchar_t id[512];
-    if (SetupDiGetDeviceInstanceIdW(FSet, &data, id, 512, nullptr) && instanceId == id)
-      return true;
+    if (SetupDiGetDeviceInstanceIdW(FSet, &data, id, 512, nullptr) && instanceId == id) return true;
   }
 }
 

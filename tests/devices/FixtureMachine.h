@@ -2,6 +2,7 @@
 // The device fixture as the tests see it: the generator's manifest and a raw SetupAPI walk of
 // the prefix, independent of the inventory code under test.
 #include <windows.h>
+// needs the Windows types declared first
 #include <setupapi.h>
 
 #include <map>

@@ -1,8 +1,8 @@
-#include "devices/SetupApi.h"
-
 #include <gtest/gtest.h>
 
 #include "devices/ApiBinding.h"
+#include "devices/DeviceModules.h"
+#include "devices/SetupApi.h"
 
 namespace zel {
 namespace {
@@ -41,10 +41,23 @@ TEST(SetupApiBindingTest, StartupAndExitCallsBalance) {
   EXPECT_EQ(SetupApi().EnumDeviceInfo, nullptr);
 }
 
+TEST(SetupApiBindingTest, ModuleLoaderBindsAndReleasesBoth) {
+  TModuleHooks hooks;
+  AddDeviceModuleHooks(hooks);
+  LoadModules(hooks);
+  EXPECT_EQ(SetupApiRefCount(), 2);
+  EXPECT_NE(SetupApi().GetClassDevsExW, nullptr);
+  EXPECT_TRUE(ConfigManagerApiBound());
+  UnloadModules();
+  EXPECT_EQ(SetupApiRefCount(), 0);
+  EXPECT_EQ(SetupApi().GetClassDevsExW, nullptr);
+  EXPECT_FALSE(ConfigManagerApiBound());
+}
+
 TEST(ApiBindingTest, OneMissingEntryLeavesNothingBound) {
   FARPROC present = nullptr, missing = nullptr;
-  TApiBinding b(L"version.dll", {{"GetFileVersionInfoSizeW", &present},
-                                 {"NoSuchExportAnywhere", &missing}});
+  TApiBinding b(L"version.dll",
+                {{"GetFileVersionInfoSizeW", &present}, {"NoSuchExportAnywhere", &missing}});
   EXPECT_FALSE(b.Load());
   EXPECT_EQ(present, nullptr);
   EXPECT_FALSE(b.Bound());

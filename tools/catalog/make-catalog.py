@@ -7,8 +7,9 @@ the two phone-support images. Nothing in it is a real driver.
 
 hwids.txt: one hardware or compatible id per line, optionally followed by key=value options:
 package= (archive name without .zip), class= (setup class name), date= (yyyy-mm-dd),
-version=, provider=, inf= (path of the INF inside the archive, "/" between folders),
-desc= (device description, "_" for blanks), utf16=1 (INF saved as UTF-16LE).
+version=, provider= ("_" for blanks), inf= (path of the INF inside the archive, "/" between
+folders), desc= (device description, "_" for blanks), utf16=1 (INF saved as UTF-16LE),
+fixture=compat (read by check-fixture-ids.py only).
 Ids without package= go into one package per bus and vendor. The output is the same bytes on
 every run, so archive sizes and digests only change when this script or the list does.
 """
@@ -36,6 +37,7 @@ CLASSES = {
     "Image": "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}",
     "Ports": "{4D36E978-E325-11CE-BFC1-08002BE10318}",
     "Monitor": "{4D36E96E-E325-11CE-BFC1-08002BE10318}",
+    "SmartCardReader": "{50DD5230-BA8A-11D1-BF5D-0000F805F530}",
 }
 BUS_CLASS = {"PCI": "System", "USB": "USB", "HDAUDIO": "MEDIA", "ACPI": "System",
              "HID": "HIDClass", "ROOT": "System", "DISPLAY": "Monitor"}
@@ -65,7 +67,7 @@ def read_ids(path):
         pkg = packages.setdefault(name, {"ids": [], "options": {}})
         pkg["ids"].append((hwid, options.get("desc", "").replace("_", " ")))
         for key, value in options.items():
-            if key != "desc":
+            if key not in ("desc", "fixture"):
                 pkg["options"][key] = value
     return packages
 
@@ -75,7 +77,7 @@ def inf_text(name, ids, opts, sysfile):
     guid = CLASSES.get(cls, CLASSES["System"])
     y, m, d = opts.get("date", "2025-03-14").split("-")
     version = opts.get("version", "10.0.%d.%d" % (len(name) % 7 + 1, sum(map(ord, name)) % 997))
-    provider = opts.get("provider", "Zelmarine Sample Drivers")
+    provider = opts.get("provider", "Zelmarine Sample Drivers").replace("_", " ")
     lines = [
         "; Synthetic driver package of the Zelmarine sample catalog: it installs nothing useful.",
         "[Version]",

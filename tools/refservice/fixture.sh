@@ -21,9 +21,11 @@ stop_service() {
   # Only a process of ours: the pid may have been reused since an earlier run.
   if [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' < "/proc/$pid/cmdline" | grep -q zel-refservice; then
     kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
+    # Gone, or ended and waiting to be reaped by whoever adopted it.
+    for _ in $(seq 100); do
+      state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
+      [ -z "$state" ] || [ "$state" = Z ] && break
+      sleep 0.05
     done
     kill -KILL "$pid" 2>/dev/null || true
   fi

@@ -160,7 +160,7 @@ namespace {
 
 // windowBits: 15 zlib only, 15 + 16 gzip only, -15 raw deflate.
 bool Inflate(const std::string& data, int windowBits, std::string& out, std::string& error,
-             size_t* consumed) {
+             size_t* consumed, size_t limit = std::string::npos) {
   out.clear();
   z_stream zs{};
   if (inflateInit2(&zs, windowBits) != Z_OK) {
@@ -177,6 +177,11 @@ bool Inflate(const std::string& data, int windowBits, std::string& out, std::str
     rc = inflate(&zs, Z_NO_FLUSH);
     out.append(buf, sizeof buf - zs.avail_out);
     if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;
+    if (out.size() > limit) {
+      inflateEnd(&zs);
+      error = "inflated data exceeds " + std::to_string(limit) + " bytes";
+      return false;
+    }
   }
   if (consumed) *consumed = data.size() - zs.avail_in;
   bool ok = rc == Z_STREAM_END;
@@ -194,7 +199,9 @@ bool Inflate(const std::string& data, int windowBits, std::string& out, std::str
 
 bool ZlibInflate(const std::string& data, std::string& out, std::string& error) {
   size_t consumed = 0;
-  if (!Inflate(data, 15, out, error, &consumed)) return false;
+  // A request is some hundred kilobytes; a stream that inflates far beyond that is refused
+  // before it can exhaust memory.
+  if (!Inflate(data, 15, out, error, &consumed, kMaxInflated)) return false;
   if (consumed != data.size()) {
     error = std::to_string(data.size() - consumed) + " bytes follow the end of the zlib stream";
     return false;

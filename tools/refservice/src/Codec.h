@@ -25,7 +25,9 @@ std::string PercentEncode(const std::string& text);
 bool Base64Decode(const std::string& text, std::string& out, std::string& error);
 std::string Base64Encode(const std::string& bytes);
 
-// A whole zlib stream (RFC 1950): header, deflate data and Adler-32 trailer, nothing after it.
+// A whole zlib stream (RFC 1950): header, deflate data and Adler-32 trailer, nothing after it,
+// inflating to at most kMaxInflated bytes.
+constexpr size_t kMaxInflated = 64 * 1024 * 1024;
 bool ZlibInflate(const std::string& data, std::string& out, std::string& error);
 // Raw deflate data (as a zip entry holds it).
 bool InflateRaw(const std::string& data, std::string& out, std::string& error);

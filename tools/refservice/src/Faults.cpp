@@ -47,6 +47,7 @@ TFaults ParseFaults(const std::string& text, std::vector<std::string>& warnings)
     else if (key == "api_status") number(f.ApiStatus);
     else if (key == "files_status") number(f.FilesStatus);
     else if (key == "empty_answer") f.EmptyAnswer = flag;
+    else if (key == "no_offers") f.NoOffers = flag;
     else if (key == "errcode") f.ErrCode = value;
     else if (key == "errmsg") f.ErrMsg = value;
     else if (key == "interrcode") f.IntErrCode = value;

@@ -19,6 +19,7 @@ struct TFaults {
   int ApiStatus = 0;          // api_status=N: answer posts with this HTTP status
   int FilesStatus = 0;        // files_status=N: answer downloads with this HTTP status
   bool EmptyAnswer = false;   // empty_answer=1: status 200 with an empty body
+  bool NoOffers = false;      // no_offers=1: a scan answer without items
   std::optional<std::string> ErrCode, ErrMsg, IntErrCode;  // errcode=, errmsg=, interrcode=
   std::string Dage = "30";    // dage=: days the client keeps installed-device rows
   bool PhoneSupport = false;  // phsupp=1: phone-support elements and images

@@ -52,6 +52,7 @@ class THttpServer {
   int Port() const { return FPort; }
   void Run();   // serves until Stop
   void Stop();  // from any thread; Run returns once open connections have ended
+  bool Stopping() const { return FStop; }  // long answers end early once this is set
 
   static constexpr size_t kMaxHeader = 64 * 1024;
   static constexpr size_t kMaxBody = 32 * 1024 * 1024;

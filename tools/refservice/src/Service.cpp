@@ -121,6 +121,13 @@ std::string TService::BaseUrl() const {
   return "http://" + FOptions.Host + ":" + std::to_string(Port());
 }
 
+std::string TService::BaseUrlFor(const THttpRequest& req) const {
+  // Listening on every address, the one the client reached us by is the one to hand back.
+  std::string host = req.Header("host");
+  bool plain = !host.empty() && host.find_first_of("/\\ \t\"<>") == std::string::npos;
+  return FOptions.Host == "0.0.0.0" && plain ? "http://" + host : BaseUrl();
+}
+
 void TService::Handle(const THttpRequest& req, THttpConnection& conn, const TFaults& faults) {
   long seq = ++FSeq;
   const std::string api = "/api/1/";
@@ -134,8 +141,7 @@ void TService::Handle(const THttpRequest& req, THttpConnection& conn, const TFau
     return HandleDownload(req, conn, faults, seq);
   }
   if (req.Method == "GET" && (req.Path == "/site" || req.Path.rfind("/site/", 0) == 0)) {
-    Log(seq, req, 200, 0);
-    return HandleSite(req, conn);
+    return HandleSite(req, conn, seq);
   }
   Log(seq, req, 404, 0);
   std::string body = "no such address\n";
@@ -168,9 +174,10 @@ void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const T
     if (!parsed.Ok) {
       answer = BuildErrorAnswer(kErrLayout, "Request layout: " + parsed.Error, 10, faults.Dage);
     } else {
-      auto items = kind == TRequestKind::Scan ? ChooseOffers(FCatalog, parsed.Request)
-                                              : std::vector<TAnswerItem>();
-      answer = BuildAnswer(&parsed.Request, items, faults, FImages, BaseUrl());
+      auto items = kind == TRequestKind::Scan && !faults.NoOffers
+                       ? ChooseOffers(FCatalog, parsed.Request)
+                       : std::vector<TAnswerItem>();
+      answer = BuildAnswer(&parsed.Request, items, faults, FImages, BaseUrlFor(req));
     }
   }
   Keep(std::string(prefix) + ".answer", answer);
@@ -241,7 +248,7 @@ void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn,
   std::string buf(chunk, '\0');
   uint64_t sent = 0;
   auto start = std::chrono::steady_clock::now();
-  while (sent < limit) {
+  while (sent < limit && !FServer->Stopping()) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(chunk, limit - sent));
     in.read(buf.data(), static_cast<std::streamsize>(want));
     if (in.gcount() != static_cast<std::streamsize>(want)) break;
@@ -249,13 +256,16 @@ void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn,
     sent += want;
     if (faults.Slow > 0) {
       auto due = start + std::chrono::microseconds(sent * 1000000 / static_cast<uint64_t>(faults.Slow));
-      std::this_thread::sleep_until(due);
+      while (std::chrono::steady_clock::now() < due && !FServer->Stopping()) {
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            due - std::chrono::steady_clock::now(), std::chrono::milliseconds(100)));
+      }
     }
   }
   Log(seq, req, status, sent);
 }
 
-void TService::HandleSite(const THttpRequest& req, THttpConnection& conn) {
+void TService::HandleSite(const THttpRequest& req, THttpConnection& conn, long seq) {
   std::string body =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Zelmarine</title></head>"
       "<body><h1>Zelmarine</h1><p>This is the local driver service. Its catalog holds " +
@@ -263,6 +273,7 @@ void TService::HandleSite(const THttpRequest& req, THttpConnection& conn) {
       " driver packages.</p></body></html>\n";
   conn.Send(ResponseHead(req, 200, {{"Content-Type", "text/html; charset=utf-8"},
                                     {"Content-Length", std::to_string(body.size())}}) + body);
+  Log(seq, req, 200, body.size());
 }
 
 void TService::Log(long seq, const THttpRequest& req, int status, uint64_t bytes) {

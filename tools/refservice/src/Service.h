@@ -27,6 +27,8 @@ class TService {
   explicit TService(const TServiceOptions& options);
   int Port() const { return FServer->Port(); }
   std::string BaseUrl() const;
+  // The scheme, host and port that archive addresses in answers to this request start with.
+  std::string BaseUrlFor(const THttpRequest& req) const;
   const TCatalog& Catalog() const { return FCatalog; }
   const std::vector<std::string>& Warnings() const { return FWarnings; }
   void Run() { FServer->Run(); }
@@ -38,7 +40,7 @@ class TService {
                  TRequestKind kind, long seq);
   void HandleDownload(const THttpRequest& req, THttpConnection& conn, const TFaults& faults,
                       long seq);
-  void HandleSite(const THttpRequest& req, THttpConnection& conn);
+  void HandleSite(const THttpRequest& req, THttpConnection& conn, long seq);
   void Log(long seq, const THttpRequest& req, int status, uint64_t bytes);
   void Keep(const std::string& name, const std::string& bytes);
 

@@ -11,7 +11,7 @@ namespace {
 const TCatalog& Sample() {
   static const TCatalog catalog = [] {
     std::vector<std::string> warnings;
-    TCatalog c = TCatalog::Load(ZEL_SAMPLE_CATALOG, warnings);
+    TCatalog c = TCatalog::Load(ZEL_TEST_CATALOG, warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     return c;
   }();
@@ -54,7 +54,7 @@ TEST(Catalog, ReadsInfSyntax) {
 
 TEST(Catalog, SkipsArchivesItCannotRead) {
   std::string dir = MakeTempDir();
-  std::string good = ReadFile(std::string(ZEL_SAMPLE_CATALOG) + "/net-intel.zip");
+  std::string good = ReadFile(std::string(ZEL_TEST_CATALOG) + "/net-intel.zip");
   WriteFile(dir + "/a-good.zip", good);
   WriteFile(dir + "/b-cut.zip", good.substr(0, good.size() / 2));
   WriteFile(dir + "/c-text.zip", "not an archive");

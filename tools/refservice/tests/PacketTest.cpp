@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include "Codec.h"
 #include "Packet.h"
 #include "Peer.h"
 
@@ -82,6 +83,7 @@ TEST(Packet, NamesTheStageOfEachFault) {
       {"bytes after the stream", EncodeCompressed(ZlibCompress(text, 6) + "xx", TestKeys().PublicPem), "zlib"},
       {"stream cut short", EncodeCompressed(ZlibCompress(text, 6).substr(0, 10), TestKeys().PublicPem), "zlib"},
       {"not UTF-8", EncodeRequest("caf\xE9", TestKeys().PublicPem), "utf8"},
+      {"inflates beyond the limit", EncodeRequest(std::string(kMaxInflated + 1, ' '), TestKeys().PublicPem, 9), "zlib"},
   };
   for (const auto& c : cases) {
     TPacketResult r = DecodePacket(c.Body, Key());

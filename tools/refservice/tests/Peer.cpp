@@ -227,10 +227,11 @@ THttpReply Exchange(int port, const std::string& request) {
     return reply;
   }
   reply.Connected = true;
-  // A reset can reach us while we still send (then send reports it) or afterwards (recv does).
+  // A reset may reach the send as well as the reads that follow it; either way it is a reset.
   if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0 &&
-      (errno == ECONNRESET || errno == EPIPE))
+      (errno == ECONNRESET || errno == EPIPE)) {
     reply.Reset = true;
+  }
   std::string all;
   char buf[16384];
   while (true) {

@@ -16,7 +16,7 @@ class Server : public ::testing::Test {
     WriteFile(FState + "/key.pem", TestKeys().PrivatePem);
     TServiceOptions o;
     o.KeyPath = FState + "/key.pem";
-    o.CatalogDir = ZEL_SAMPLE_CATALOG;
+    o.CatalogDir = ZEL_TEST_CATALOG;
     o.StateDir = FState + "/state";
     FService = std::make_unique<TService>(o);
     FThread = std::thread([this] { FService->Run(); });
@@ -36,7 +36,7 @@ class Server : public ::testing::Test {
     return Get(Port(), "/files/" + name, headers);
   }
   std::string Archive(const std::string& name) {
-    return ReadFile(std::string(ZEL_SAMPLE_CATALOG) + "/" + name);
+    return ReadFile(std::string(ZEL_TEST_CATALOG) + "/" + name);
   }
   const TPackage& Package(const std::string& name) { return *FService->Catalog().FindArchive(name); }
 
@@ -184,6 +184,12 @@ TEST_F(Server, BreaksAnswersOnRequest) {
   EXPECT_EQ("7", Value(error.Body, "interrcode"));
   EXPECT_EQ(0u, Count(error.Body, "<dev>"));
 
+  Faults("no_offers=1\n");
+  THttpReply none = Scan(devices);
+  EXPECT_EQ("30", Value(none.Body, "dage"));
+  EXPECT_EQ(1u, Count(none.Body, "<devlist>"));
+  EXPECT_EQ(0u, Count(none.Body, "<dev>"));
+
   Faults("empty_answer=1\n");
   THttpReply empty = Scan(devices);
   EXPECT_EQ(200, empty.Status);
@@ -277,6 +283,27 @@ TEST_F(Server, SendsPhoneSupportImagesTheClientLacks) {
   std::string header = RequestHeader(false, "#" + Md5HexUpper(png1));
   THttpReply second = Post(Port(), "/api/1/scan", EncodeRequest(ScanRequest({}, nullptr, header), TestKeys().PublicPem));
   EXPECT_EQ("<img idprogimg='2'>" + Base64Encode(png2) + "</img>", Value(second.Body, "imgdata"));
+}
+
+TEST(ServerOnAllAddresses, HandsOutTheAddressTheClientUsed) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/key.pem", TestKeys().PrivatePem);
+  TServiceOptions o;
+  o.Host = "0.0.0.0";
+  o.KeyPath = dir + "/key.pem";
+  o.CatalogDir = ZEL_TEST_CATALOG;
+  o.StateDir = dir + "/state";
+  TService service(o);
+  std::thread run([&service] { service.Run(); });
+  std::string body = EncodeRequest(ScanRequest({Device("PCI\\VEN_10DE&DEV_1C82")}), TestKeys().PublicPem);
+  std::string host = "localhost:" + std::to_string(service.Port());
+  THttpReply r = Exchange(service.Port(), "POST /api/1/scan HTTP/1.0\r\nHost: " + host +
+                                              "\r\nContent-Length: " + std::to_string(body.size()) +
+                                              "\r\n\r\n" + body);
+  EXPECT_EQ("http://" + host + "/files/display-sample.zip", Value(r.Body, "url"));
+  service.Stop();
+  run.join();
+  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace
