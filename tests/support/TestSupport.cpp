@@ -23,7 +23,8 @@ std::wstring EnvPath(const wchar_t* name) {
   return UnixToWinPath(buf);
 }
 
-TProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& currentDir) {
+TProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& currentDir,
+                          const std::string* input) {
   SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
@@ -39,6 +40,22 @@ TProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& c
   si.hStdOutput = writer.Get();
   si.hStdError = writer.Get();
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  THandle inReader, inWriter;
+  if (input != nullptr) {
+    HANDLE r = nullptr;
+    HANDLE w = nullptr;
+    if (!CreatePipe(&r, &w, &sa, 0)) RaiseLastOSError(L"CreatePipe");
+    inReader.Attach(r);
+    inWriter.Attach(w);
+    SetHandleInformation(inWriter.Get(), HANDLE_FLAG_INHERIT, 0);
+    // Short inputs fit the pipe's buffer: written whole before the program starts.
+    DWORD written = 0;
+    if (!input->empty())
+      WriteFile(inWriter.Get(), input->data(), static_cast<DWORD>(input->size()), &written,
+                nullptr);
+    inWriter.Close();
+    si.hStdInput = inReader.Get();
+  }
   PROCESS_INFORMATION pi{};
   std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
   cmd.push_back(0);
@@ -48,6 +65,7 @@ TProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& c
   THandle process(pi.hProcess);
   THandle thread(pi.hThread);
   writer.Close();
+  inReader.Close();
 
   TProcessResult result;
   char buf[4096];

@@ -18,7 +18,9 @@ struct TProcessResult {
 
 // Runs a command line with its output piped back, waits for it, and returns the full 32-bit
 // exit code (Wine's own exit status keeps only its low byte).
-TProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& currentDir = L"");
+// input, when given, is what the program reads from its standard input (then end of input).
+TProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& currentDir = L"",
+                          const std::string* input = nullptr);
 
 // A fresh folder under %TEMP%, removed with its content at the end of the test.
 class TTempDir {

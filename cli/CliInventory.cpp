@@ -1,0 +1,28 @@
+// "inventory": the machine facts and every device with its driver, as the scan sees them.
+#include "cli/CliCommands.h"
+#include "cli/CliMachine.h"
+#include "core/win/Error.h"
+#include "devices/DevEnum.h"
+#include "devices/InventoryReport.h"
+
+namespace zel::cli {
+
+int RunInventory(const TArgs& args) {
+  TCliMachine m;
+  PrepareMachine(m, args);
+  Out(SysInfoReport(m.Info));
+  TDrvList devices;
+  TGUIDList classes;
+  std::wstring level;
+  TPlainDevListView view;
+  try {
+    BuildDevList(devices, classes, level, view);
+  } catch (const EOSError& e) {
+    Err(L"zelcli: the inventory failed at step " + level + L": " + e.Text() + L"\r\n");
+    return kExitLocalFailure;
+  }
+  Out(InventoryReport(devices, classes));
+  return kExitOk;
+}
+
+}  // namespace zel::cli

@@ -1,0 +1,303 @@
+#include "devices/ScanThread.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "core/DebugLog.h"
+#include "core/FileUtil.h"
+#include "core/text/Convert.h"
+#include "service/AnswerMerge.h"
+#include "service/RequestMessages.h"
+#include "service/formats/ApiUrl.h"
+#include "service/formats/Base64.h"
+
+namespace zel {
+namespace {
+
+constexpr int kSilentAttempts = 10;
+constexpr DWORD kSilentPauseMs = 5000;
+constexpr int kMinDeviceStepMs = 15;
+constexpr int kDefaultListDays = 30;
+
+const wchar_t kClass[] = L"TScanThread";
+
+}  // namespace
+
+int ProgressClock() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return t.wMinute * 100000 + t.wSecond * 1000 + t.wMilliseconds;
+}
+
+int ProgressPercent(int done, int total) {
+  if (total == 0) return 0;
+  // nearbyint rounds half to even in the default rounding mode.
+  return static_cast<int>(std::nearbyint(static_cast<double>(done) / total * 100.0));
+}
+
+std::wstring LocalTimeText() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  wchar_t buf[32];
+  swprintf(buf, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+           t.wMinute, t.wSecond);
+  return buf;
+}
+
+TDateTime LocalNowDateTime() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  FILETIME ft;
+  SystemTimeToFileTime(&t, &ft);
+  ULARGE_INTEGER v;
+  v.LowPart = ft.dwLowDateTime;
+  v.HighPart = ft.dwHighDateTime;
+  // FILETIME counts 100 ns from 1601-01-01; 1899-12-30 is 109205 days later.
+  return static_cast<double>(v.QuadPart) / 864000000000.0 - 109205.0;
+}
+
+TScanThread::TScanThread(TScanEnv env, TScanView& view) : FEnv(std::move(env)), FView(view) {
+  if (!FEnv.Send) {
+    TScanEnv* e = &FEnv;
+    FEnv.Send = [e](const std::wstring& request, bool silent, std::wstring& answer,
+                    TErrInfo& info) {
+      ClientDataSend(e->Packet, ApiUrlInputsFrom(*e->Settings, *e->Vars), kApiKindScan, request,
+                     silent, answer, info);
+    };
+  }
+}
+
+void TScanThread::Log(const std::wstring& text) { DebugLog(L"  " + std::wstring(kClass) + text); }
+
+void TScanThread::Execute() {
+  Success = false;
+  ErrCode = 0;
+  ErrLevel = L"0";
+  BuildDevList();
+  ErrLevel = L"10";
+  FEnv.Settings->tDrivers = FEnv.DrvList->Count();
+  DebugLog(std::wstring(kClass) + L" Driver count=" + std::to_wstring(FEnv.DrvList->Count()) +
+           L" GUID Count=" + std::to_wstring(FEnv.GuidList->Count()));
+  if (ThreadAct == kCalcCount || ThreadAct == kBuildDevList) {
+    ErrLevel = L"11";
+    Success = true;
+    return;
+  }
+  ErrLevel = L"12";
+  ResetScanView();
+  Log(L" Start system update");
+  ErrLevel = L"13";
+  if (Terminated()) return;
+  Fillts5sgGuidList();
+  ErrLevel = L"14";
+  if (Terminated()) return;
+  SendScanRequest();
+  // A scan stopped before any answer was read has not succeeded, whatever ErrCode says.
+  Success = ErrCode == 0 && !Terminated();
+}
+
+void TScanThread::BuildDevList() {
+  // The enumeration polls the view for a stop; a stop request of the worker counts too.
+  class TStopAware : public TDevListView {
+   public:
+    TStopAware(TScanThread& owner, TDevListView& inner) : FOwner(owner), FInner(inner) {}
+    void SetClassImageList(HIMAGELIST list) override {
+      FOwner.Synchronize([&] { FInner.SetClassImageList(list); });
+    }
+    void AddClassIcon(HICON icon) override {
+      FOwner.Synchronize([&] { FInner.AddClassIcon(icon); });
+    }
+    bool StopRequested() override { return FOwner.Terminated() || FInner.StopRequested(); }
+
+   private:
+    TScanThread& FOwner;
+    TDevListView& FInner;
+  } view(*this, FView.DevListView());
+  zel::BuildDevList(*FEnv.DrvList, *FEnv.GuidList, ErrLevel, view);
+}
+
+void TScanThread::ResetScanView() {
+  Synchronize([this] {
+    FView.ResetScanView(FView.Text(L"strrsInitScan") + L"...");
+    tTotProg = 0;
+    cTotProg = 0;
+  });
+  ShowScanProgress();
+}
+
+void TScanThread::ShowScanProgress() {
+  Synchronize([this] {
+    FView.ShowScanProgress(ProgressPercent(cCurProg, tCurProg),
+                           ProgressPercent(cTotProg, tTotProg), tTotProg != 0, cCurProg);
+  });
+}
+
+void TScanThread::ShowStatusText() {
+  Synchronize([this] { FView.ShowStatusText(RowText); });
+}
+
+void TScanThread::Fillts5sgGuidList() {
+  const TDrvList& devices = *FEnv.DrvList;
+  const TGUIDList& classes = *FEnv.GuidList;
+  tTotProg = devices.Count();
+  cTotProg = tCurProg = cCurProg = 0;
+  for (int i = 1; i <= classes.Count(); ++i) {
+    tCurProg = classes[i].DrvCount;
+    cCurProg = 0;
+    RowText = classes[i].ClassName;
+    CurIDGUID = i;
+    Synchronize([this] { FView.AddClassRow(CurIDGUID, RowText, RowText + L":"); });
+    for (int j = 1; j <= devices.Count(); ++j) {
+      if (devices[j].ClassName != classes[i].ClassName) continue;
+      ++cTotProg;
+      ++cCurProg;
+      int t1 = ProgressClock();
+      ShowScanProgress();
+      int t2 = ProgressClock();
+      int spent = t2 - t1;
+      if (FEnv.PaceProgress && spent > 0 && spent < kMinDeviceStepMs)
+        Sleep(static_cast<DWORD>(kMinDeviceStepMs - spent));
+    }
+  }
+}
+
+std::wstring TScanThread::BuildRequest() {
+  ErrLevel = L"17";
+  std::wstring request = L"<userreq>\r\n" + BuildReqHeader(*FEnv.SysInfo, *FEnv.Vars,
+                                                          *FEnv.Settings, FEnv.IfaceLang,
+                                                          FEnv.FirstRun, true);
+  ErrLevel = L"18";
+  request += BuildReqDevList(*FEnv.DrvList, FEnv.Installed, FEnv.Vars->InstRepFile) +
+             L"</userreq>\r\n";
+  ErrLevel = L"19";
+  return request;
+}
+
+void TScanThread::SendScanRequest() {
+  Synchronize([this] { FView.StartBusyProgress(); });
+  ErrLevel = L"15";
+  RowText = FView.Text(L"strrsSearchingDriver") + L"...";
+  ShowStatusText();
+  Log(L" Generating packet to send");
+  Log(L"   Packet header");
+  Log(L"   Packet OS: " + FEnv.SysInfo->WindowsTypeEx.Abbr);
+  Log(L"   Packet Partner: " + FEnv.Settings->Partner);
+  Log(L"   Packet DrvCount: " + std::to_wstring(FEnv.DrvList->Count()));
+  std::wstring request = BuildRequest();
+  if (Terminated()) return;
+  Log(L" Pack ready to send. Sending...");
+  if (IsDebugMode()) WriteTextFile(FEnv.Vars->PTmpDir + L"zel_outdata.log", request);
+
+  ErrLevel = L"20";
+  FServAnsw.clear();
+  TErrInfo info;
+  Attempts = 0;
+  while (!(!FServAnsw.empty() && info.HttpCode == 200)) {
+    ++Attempts;
+    if (Terminated()) {
+      Log(L" ClientDataSend loop was terminated, step: " + std::to_wstring(Attempts));
+      return;
+    }
+    FEnv.Send(request, SilentScan, FServAnsw, info);
+    if (!FServAnsw.empty() && info.HttpCode == 200) {
+      // A failed attempt before this one may have left its code behind; this answer counts.
+      ErrCode = 0;
+      break;
+    }
+    ErrCode_i = info.ErrCode;
+    ErrMsg_i = info.ErrMsg;
+    if (ErrCode_i == 0) ErrCode = 9;
+    ErrMsg = L"Network error - " + std::to_wstring(ErrCode_i);
+    ErrMsgFull = L"Error code: " + std::to_wstring(ErrCode_i) + L" Details: " + kClass +
+                 L" NetAvail: HTTP request Error: " + std::to_wstring(ErrCode_i) + L"-" +
+                 ErrMsg_i + L", step: " + std::to_wstring(Attempts);
+    Log(L" " + ErrMsgFull);
+    if (!SilentScan) {
+      ShowInternetErrorPrompt();
+      if (Terminated()) return;
+    } else if (Attempts < kSilentAttempts) {
+      FEnv.Pause(kSilentPauseMs);
+      // A stop that came during the exchange or the pause ends the loop at its top, where
+      // the attempt is logged.
+      continue;
+    } else {
+      ErrCode = 9;
+      ErrMsg = L"Internet error.";
+      Terminate();
+    }
+    if (Terminated()) return;
+  }
+  FEnv.Settings->LastScanSendDatei = LocalNowDateTime();
+  if (ErrCode > 0 || Terminated()) return;
+  MergeAnswer();
+}
+
+void TScanThread::MergeAnswer() {
+  Log(L" Parsing server answer");
+  ServerAnswHeader = TServerAnswHeader();
+  ProcessServerAnswHeader(FServAnsw, ServerAnswHeader, [](const std::wstring& line) { DebugLog(line); });
+  if (ServerAnswHeader.iDevUIDsExpire != 0) WriteFlag(L"dage", ServerAnswHeader.iDevUIDsExpire);
+  ErrCode = ServerAnswHeader.ErrCode;
+  ErrMsg = ServerAnswHeader.ErrMsg;
+  ApiIntErrCode = ServerAnswHeader.ApiIntErrCode;
+  ErrLevel = L"24";
+  // A service error keeps the offers of the previous scan: its answer carries none to merge.
+  if (ErrCode > 0) return;
+
+  int days = ReadFlag(L"dage");
+  if (days < 0) days = kDefaultListDays;
+  RegList1_DeleteOldItems(FEnv.Installed, days);
+  std::vector<std::wstring> available;
+  RegList1_GetAvailableDevUID(FEnv.Installed, available);
+  if (IsDebugMode()) {
+    std::wstring text;
+    for (const std::wstring& row : available) text += row + L"\r\n";
+    WriteTextFile(FEnv.Vars->PTmpDir + L"tmplist_BuildDevList.txt", text);
+  }
+
+  TDrvList& devices = *FEnv.DrvList;
+  for (int i = 1; i <= devices.Count(); ++i) {
+    TDrvRec& d = devices[i];
+    d.nDriverDate.clear();
+    d.nProviderName.clear();
+    d.nDriverVersion.clear();
+    d.FriendlynDriverDate.clear();
+    d.RemIDDrv.clear();
+    d.RemHWID.clear();
+    d.RemDrvRank.clear();
+    d.RemShowOrder.clear();
+    d.RemInstOrder.clear();
+    d.RemInfPath.clear();
+    d.RemInfSection.clear();
+    d.URL.clear();
+  }
+  ErrLevel = L"25";
+  int items = MergeAnswerItems(FServAnsw, devices, *FEnv.GuidList, *FEnv.Settings);
+  ErrLevel = L"26";
+  FEnv.Settings->odDrivers = items;
+  if (ErrCode == 0) FEnv.Settings->udDrivers = devices.Count() - items;
+  Synchronize([this] { FView.StopBusyProgress(); });
+  ErrLevel = L"27";
+}
+
+void TScanThread::ShowInternetErrorPrompt() {
+  Synchronize([this] {
+    FView.ShowWait();
+    bool retry = FView.AskRetry(FView.Text(L"strrsNeedInternet"));
+    if (ReadFlagStr(L"firstnoinet").empty())
+      WriteFlagStr(L"firstnoinet", LocalTimeText() + L" " + FEnv.Vars->UTimeZone);
+    if (!retry) {
+      std::string em = Base64Encode(WideToAnsi(ErrMsg_i));
+      FView.OpenURL(InternetProblemURL(ApiUrlInputsFrom(*FEnv.Settings, *FEnv.Vars), ErrCode_i,
+                                       FEnv.FirstRun, em));
+      ErrCode = 9;
+      ErrMsg = L"Internet error.";
+      Terminate();
+      FView.StopBusyProgress();
+    }
+    FView.CloseWait();
+  });
+}
+
+}  // namespace zel
