@@ -1,0 +1,173 @@
+// A whole scan of the machine against the reference service (class pass unpaced) against its
+// floor: the bare inventory walk plus one bare WinINet post of the same encoded bytes.
+//   bench_scan SERVICE_URL KEYBLOB [passes]      (default 10)
+#include <windows.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/devices/FloorPass.h"
+#include "core/win/Error.h"
+#include "devices/ScanThread.h"
+#include "devices/SetupApi.h"
+#include "service/PacketPipeline.h"
+#include "service/RequestMessages.h"
+#include "service/formats/ApiUrl.h"
+#include "service/formats/RequestUrl.h"
+
+namespace zel::bench {
+namespace {
+
+double Now() {
+  LARGE_INTEGER f, t;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::string ReadAll(const std::wstring& path) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) RaiseLastOSError(L"CreateFileW");
+  std::string out;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+  CloseHandle(f);
+  return out;
+}
+
+// The least a post of these bytes costs: one WinINet request, the answer read to its end.
+size_t BarePost(const std::wstring& url, const std::string& body) {
+  TRequestURL parts = SplitRequestURL(url);
+  HINTERNET net = InternetOpenW(L"bench", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  HINTERNET conn = InternetConnectW(net, parts.Host.c_str(), static_cast<INTERNET_PORT>(parts.Port),
+                                    nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  HINTERNET req = HttpOpenRequestW(conn, L"POST", parts.Uri.c_str(), L"HTTP/1.0", nullptr,
+                                   nullptr, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+  const wchar_t* headers = L"Content-Type: application/x-www-form-urlencoded\r\n";
+  size_t total = 0;
+  if (HttpSendRequestW(req, headers, static_cast<DWORD>(-1), const_cast<char*>(body.data()),
+                       static_cast<DWORD>(body.size()))) {
+    char buf[8192];
+    DWORD got = 0;
+    while (InternetReadFile(req, buf, sizeof buf, &got) && got > 0) total += got;
+  }
+  InternetCloseHandle(req);
+  InternetCloseHandle(conn);
+  InternetCloseHandle(net);
+  return total;
+}
+
+class TQuietView : public TScanView {
+ public:
+  std::wstring Text(const std::wstring& id) override { return id; }
+  void ResetScanView(const std::wstring&) override {}
+  void AddClassRow(int, const std::wstring&, const std::wstring&) override {}
+  void ShowScanProgress(int, int, bool, int) override {}
+  void ShowStatusText(const std::wstring&) override {}
+  void StartBusyProgress() override {}
+  void StopBusyProgress() override {}
+  void ShowWait() override {}
+  void CloseWait() override {}
+  bool AskRetry(const std::wstring&) override { return false; }
+  void OpenURL(const std::wstring&) override {}
+  TDevListView& DevListView() override { return FPlain; }
+
+ private:
+  TPlainDevListView FPlain;
+};
+
+}  // namespace
+
+int Run(const std::wstring& url, const std::wstring& keyBlob, int passes) {
+  LoadSetupApi();
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  TSettings settings;
+  settings.ScanAPIHost = url;
+  settings.ScanAPIURI = L"/api/[APIVERS]/scan?v=[PVERS]&hash=[HASH]&lang=[IFLANG]";
+  settings.InstallID = L"00000000000000000000000000000000";
+  settings.IDLang = 1;
+  TSysVars vars;
+  vars.AppName = L"zelmarine-bench";
+  vars.LVers = L"1.0.0.0";
+  vars.PTmpDir = tmp;
+  vars.InstRepFile = std::wstring(tmp) + L"zel-bench-no-report.txt";
+  TSysInfo info;
+  TDrvList devices;
+  TGUIDList classes;
+  TQuietView view;
+
+  TScanEnv env;
+  env.DrvList = &devices;
+  env.GuidList = &classes;
+  env.Settings = &settings;
+  env.Vars = &vars;
+  env.SysInfo = &info;
+  env.Packet.ServiceKey = ReadAll(keyBlob);
+  env.Packet.TmpDir = tmp;
+  env.Installed = InstalledListEnv(settings, vars);
+  env.PaceProgress = false;
+
+  auto scanOnce = [&] {
+    TScanThread scan(env, view);
+    scan.Start();
+    WaitForWorker(scan);
+    return scan.Success;
+  };
+  if (!scanOnce()) {
+    std::printf("the warm-up scan failed: is the reference service at the address?\n");
+    return 1;
+  }
+  // The same bytes the scan posts: its request, encoded once outside the timing.
+  std::wstring request = L"<userreq>\r\n" +
+                         BuildReqHeader(info, vars, settings, L"", false, true) +
+                         BuildReqDevList(devices, env.Installed, vars.InstRepFile) +
+                         L"</userreq>\r\n";
+  std::string body = EncodePacket(env.Packet, request);
+  std::wstring address = BuildApiURL(ApiUrlInputsFrom(settings, vars), kApiKindScan, false);
+  size_t answer = BarePost(address, body);
+
+  std::vector<double> floorTimes, scanTimes;
+  for (int i = 0; i < passes; ++i) {
+    double t0 = Now();
+    FloorPass();
+    BarePost(address, body);
+    double t1 = Now();
+    scanOnce();
+    double t2 = Now();
+    floorTimes.push_back(t1 - t0);
+    scanTimes.push_back(t2 - t1);
+  }
+  double floorTime = Median(floorTimes), scanTime = Median(scanTimes);
+  std::printf("devices: %d in %d classes, posted %zu bytes, answer %zu bytes, passes: %d\n",
+              devices.Count(), classes.Count(), body.size(), answer, passes);
+  std::printf("floor (bare walk + bare post): %.2f ms per pass (median)\n", floorTime * 1000);
+  std::printf("whole scan: %.2f ms per pass (median)\n", scanTime * 1000);
+  std::printf("ratio scan / floor: %.2f\n", scanTime / floorTime);
+  return 0;
+}
+
+}  // namespace zel::bench
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) {
+    std::printf("usage: bench_scan SERVICE_URL KEYBLOB [passes]\n");
+    return 2;
+  }
+  try {
+    return zel::bench::Run(argv[1], argv[2], argc > 3 ? std::max(1, _wtoi(argv[3])) : 10);
+  } catch (const zel::EOSError& e) {
+    std::printf("bench_scan: %ls\n", e.Text().c_str());
+    return 1;
+  }
+}
