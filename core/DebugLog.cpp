@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/text/Convert.h"
+#include "core/text/LocalStamp.h"
 #include "core/win/Handle.h"
 
 namespace zel {
@@ -73,16 +74,6 @@ void ClearDebugLog() {
   if (!GDebugLogFile.empty()) DeleteFileW(GDebugLogFile.c_str());
 }
 
-std::wstring LocalStamp() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  wchar_t date[128] = L"";
-  wchar_t time[128] = L"";
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &now, nullptr, date, 128);
-  GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &now, nullptr, time, 128);
-  return std::wstring(date) + L" " + time;
-}
-
 int AppendLogLine(const std::wstring& file, const std::wstring& line, bool create) {
   try {
     THandle f(CreateFileW(file.c_str(), GENERIC_READ | FILE_APPEND_DATA,
@@ -122,6 +113,18 @@ void DebugLog(const std::wstring& message) {
   } catch (...) {
     // The log never disturbs the work it describes.
   }
+}
+
+void WriteDebugDump(const std::wstring& dir, const std::wstring& name, const std::string& bytes) {
+  if (!IsDebugMode() || dir.empty()) return;
+  std::wstring path = dir;
+  if (path.back() != L'\\') path += L'\\';
+  THandle f(CreateFileW((path + name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.IsValid()) return;
+  DWORD written = 0;
+  if (!bytes.empty())
+    WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 }  // namespace zel

@@ -35,7 +35,9 @@ constexpr int kAppendLogNoFile = 10;
 // kAppendLogFailed when the file cannot be opened or written. Never raises.
 int AppendLogLine(const std::wstring& file, const std::wstring& line, bool create);
 
-// "<short date> <long time>" of the user's locale for now.
-std::wstring LocalStamp();
+// In debug mode, writes bytes as the file dir + name (dir with or without its closing
+// backslash), replacing it: the dumps and copies debug mode keeps. A file that cannot be
+// written is skipped; it is a diagnostic, never a reason to fail. Never raises.
+void WriteDebugDump(const std::wstring& dir, const std::wstring& name, const std::string& bytes);
 
 }  // namespace zel

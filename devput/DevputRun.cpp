@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/text/Convert.h"
+#include "core/text/LocalStamp.h"
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
 
@@ -21,22 +22,12 @@ class TRunLog {
 
   void WriteLine(const std::wstring& message) {
     if (!FFile.IsValid()) return;
-    std::string line = WideToAnsi(Stamp() + L": " + message) + "\r\n";
+    std::string line = WideToAnsi(LocalStamp() + L": " + message) + "\r\n";
     DWORD written = 0;
     WriteFile(FFile.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   }
 
  private:
-  static std::wstring Stamp() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    wchar_t date[128] = L"";
-    wchar_t time[128] = L"";
-    GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &now, nullptr, date, 128);
-    GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &now, nullptr, time, 128);
-    return std::wstring(date) + L" " + time;
-  }
-
   THandle FFile;
 };
 

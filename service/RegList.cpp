@@ -59,16 +59,7 @@ void Log(const std::wstring& line) { DebugLog(line); }
 
 void SaveDebugCopy(const TRegListEnv& env, const wchar_t* name,
                    const std::vector<std::wstring>& rows) {
-  if (!IsDebugMode() || env.TmpDir.empty()) return;
-  std::wstring dir = env.TmpDir;
-  if (dir.back() != L'\\') dir += L'\\';
-  THandle f(CreateFileW((dir + name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.IsValid()) return;
-  std::string bytes = WideToAnsi(JoinLines(rows));
-  DWORD written = 0;
-  if (!bytes.empty())
-    WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  if (IsDebugMode()) WriteDebugDump(env.TmpDir, name, WideToAnsi(JoinLines(rows)));
 }
 
 }  // namespace

@@ -13,22 +13,6 @@
 #include "devices/DevEnum.h"
 #include "devices/SetupApi.h"
 
-namespace {
-
-double Now() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-}  // namespace
-
 int wmain(int argc, wchar_t** argv) {
   int passes = argc > 1 ? _wtoi(argv[1]) : 20;
   if (passes < 1) passes = 1;
@@ -45,15 +29,15 @@ int wmain(int argc, wchar_t** argv) {
   // hit both sides alike.
   std::vector<double> floorTimes, buildTimes;
   for (int i = 0; i < passes; ++i) {
-    double t0 = Now();
+    double t0 = zel::bench::Seconds();
     zel::bench::FloorPass();
-    double t1 = Now();
+    double t1 = zel::bench::Seconds();
     zel::BuildDevList(drv, classes, level, view);
-    double t2 = Now();
+    double t2 = zel::bench::Seconds();
     floorTimes.push_back(t1 - t0);
     buildTimes.push_back(t2 - t1);
   }
-  double floorTime = Median(floorTimes), buildTime = Median(buildTimes);
+  double floorTime = zel::bench::Median(floorTimes), buildTime = zel::bench::Median(buildTimes);
   std::printf("devices walked: %d, listed: %d in %d classes, passes: %d\n", devices, drv.Count(),
               classes.Count(), passes);
   std::printf("floor (bare walk and registry reads): %.2f ms per pass (median)\n",

@@ -4,10 +4,23 @@
 // needs the Windows types declared first
 #include <setupapi.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
 namespace zel::bench {
+
+double Seconds() {
+  LARGE_INTEGER f, t;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
 
 int FloorPass() {
   HDEVINFO set = SetupDiGetClassDevsExW(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES,

@@ -21,18 +21,6 @@
 namespace zel::bench {
 namespace {
 
-double Now() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 std::string ReadAll(const std::wstring& path) {
   HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                          nullptr);
@@ -139,12 +127,12 @@ int Run(const std::wstring& url, const std::wstring& keyBlob, int passes) {
 
   std::vector<double> floorTimes, scanTimes;
   for (int i = 0; i < passes; ++i) {
-    double t0 = Now();
+    double t0 = Seconds();
     FloorPass();
     BarePost(address, body);
-    double t1 = Now();
+    double t1 = Seconds();
     scanOnce();
-    double t2 = Now();
+    double t2 = Seconds();
     floorTimes.push_back(t1 - t0);
     scanTimes.push_back(t2 - t1);
   }
