@@ -21,6 +21,15 @@ struct TSyncCall {
 DWORD GMainThreadId = 0;
 HWND GWindow = nullptr;
 
+// The main thread's window goes before the process ends, on the thread that made it, so the
+// window system is not left to tear it down half-way through the exit.
+struct TMainThreadWindowOwner {
+  ~TMainThreadWindowOwner() {
+    if (GWindow != nullptr && GetCurrentThreadId() == GMainThreadId) DestroyWindow(GWindow);
+    GWindow = nullptr;
+  }
+} GWindowOwner;
+
 }  // namespace
 
 LRESULT CALLBACK TMainThread::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
