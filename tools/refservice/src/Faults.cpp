@@ -4,17 +4,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "Text.h"
+
 namespace zel::refsvc {
-
-namespace {
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-}  // namespace
 
 TFaults ParseFaults(const std::string& text, std::vector<std::string>& warnings) {
   TFaults f;

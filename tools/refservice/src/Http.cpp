@@ -13,20 +13,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Text.h"
+
 namespace zel::refsvc {
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 // Reads until the blank line that ends the headers; leftover body bytes stay in "rest".
 bool ReadHead(int fd, std::string& head, std::string& rest) {
