@@ -3,17 +3,9 @@
 #include <string>
 #include <vector>
 
-namespace zel::cli {
+#include "core/ExitCodes.h"
 
-// Exit codes a script can rely on.
-enum TExitCode : int {
-  kExitOk = 0,             // done; a scan found nothing newer
-  kExitUpdatesFound = 1,   // a scan found newer drivers
-  kExitUsage = 2,          // unknown command or bad arguments
-  kExitNoService = 3,      // the driver service could not be reached
-  kExitServiceError = 4,   // the driver service answered with an error code
-  kExitLocalFailure = 5,   // inventory, settings or constants failed on this machine
-};
+namespace zel::cli {
 
 using TArgs = std::vector<std::wstring>;
 

@@ -61,6 +61,7 @@ bool HasOption(const TArgs& args, const wchar_t* option) {
 }  // namespace zel::cli
 
 int wmain(int argc, wchar_t** argv) {
+  using namespace zel;
   using namespace zel::cli;
   if (argc < 2 || HasOption(TArgs(argv + 1, argv + argc), L"--help") ||
       HasOption(TArgs(argv + 1, argv + 2), L"help")) {

@@ -3,15 +3,13 @@
 #include <exception>
 
 #include "core/DebugLog.h"
+#include "core/Messages.h"
 #include "core/text/Convert.h"
 #include "core/win/Error.h"
 
 namespace zel {
 namespace {
 
-// Messages of the worker machinery (the WM_APP range of the core).
-constexpr UINT kMsgSynchronize = WM_APP + 0x100;
-constexpr UINT kMsgTerminated = WM_APP + 0x101;
 
 struct TSyncCall {
   const std::function<void()>* Fn;
