@@ -13,10 +13,12 @@ def program(size):
     body.append(rect(1, 1, 30, 30, "url(#g)", 7))
     body.append(rect(1, 1, 30, 30, "url(#hi)", 7))
     if size >= 24:
-        body.append(path("M8,8 H20 V20 H8 Z M11,4.5 V8 M14,4.5 V8 M17,4.5 V8 M4.5,11 H8 M4.5,14 H8 "
-                         "M4.5,17 H8 M11,20 V23 M20,11 H23", stroke=WHITE, width=2))
-        body.append(circle(22, 22, 8.2, fill="url(#b)", stroke=WHITE, width=1.6))
-        body.append(path("M22,26.5 V18 M18.5,21 L22,17.5 L25.5,21", stroke=WHITE, width=2.2))
+        body.append(path("M6.5,6.5 H20.5 V20.5 H6.5 Z M10,3 V6.5 M13.5,3 V6.5 M17,3 V6.5 M3,10 H6.5 "
+                         "M3,13.5 H6.5 M3,17 H6.5", stroke=WHITE, width=2))
+        body.append(rect(10.5, 10.5, 6, 6, WHITE, 1))
+        body.append(circle(22.5, 22.5, 7.8, fill="url(#b)", stroke=WHITE, width=1.6))
+        body.append(path("M22.5,26.6 V18.6 M19.2,21.6 L22.5,18.3 L25.8,21.6", stroke=WHITE,
+                         width=2.2))
     else:
         # at 16 and 20 pixels only the arrow on its badge reads
         body.append(circle(16, 16, 10, fill="url(#b)"))

@@ -98,7 +98,7 @@ def turkey():
         rect(0, 0, 180, 120, "#E30A17"),
         circle(g / 2, g / 2, g / 4, fill="#FFFFFF"),
         circle(g / 2 + g / 16, g / 2, g * 0.2, fill="#E30A17"),
-        star(g / 2 + g / 16 + g * 0.2 + g / 3 - g / 8 - 0.5, g / 2, g / 8, "#FFFFFF", rotate=-90),
+        star(g * 0.835, g / 2, g / 8, "#FFFFFF", rotate=-90),
     ])
 
 
