@@ -201,3 +201,32 @@ def dialog_icon(kind):
 def dialog_icons():
     for kind in ("error", "info", "warning"):
         yield f"ico_{kind}", "png", 32, 32, dialog_icon(kind)
+
+
+# Field backgrounds for the borderless edits: the edit sits 6 pixels in from the left and 4 from
+# the top. Named after their size like the buttons.
+FIELDS = [(231, 25), (82, 25), (114, 25), (307, 25), (307, 105)]
+
+
+def field(w, h):
+    return document(w, h, [rect(0.5, 0.5, w - 1, h - 1, WHITE, RADIUS, f'stroke="#C5CDD6" '
+                                                                      f'stroke-width="1"'),
+                           rect(1.5, 1.5, w - 3, 2, "#000000", 1, 'fill-opacity="0.04"')])
+
+
+def fields():
+    for w, h in FIELDS:
+        yield f"bg_field_{w}_{h}", "png", w, h, field(w, h)
+
+
+def splash():
+    """The 315 x 170 splash: the header's blue with the program's mark, room for texts below."""
+    import appicon
+    mark = appicon.program(64).split("\n", 1)[1].rsplit("</svg>", 1)[0]
+    return document(315, 170, [
+        defs(vgradient("s", [(0, HEADER_TOP), (1, HEADER_BOTTOM)])),
+        rect(0, 0, 315, 170, "url(#s)"),
+        circle(290, 190, 120, fill=WHITE, extra='fill-opacity="0.05"'),
+        f'<g transform="translate(125,28)"><svg width="64" height="64" viewBox="0 0 64 64">'
+        f'{mark}</svg></g>',
+    ])
