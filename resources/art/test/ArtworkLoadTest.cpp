@@ -97,26 +97,41 @@ TEST(Artwork, EveryNamedPictureLoadsAtItsSize) {
     std::wstring lower = e.Name;
     CharLowerW(&lower[0]);
     const std::string bytes = Resource(lower);
-    ASSERT_FALSE(bytes.empty());
+    if (bytes.empty()) {
+      ADD_FAILURE() << "not found";
+      continue;
+    }
     if (e.Format == "ico") {
       // an .ico file: its one entry is handed to the icon routine as the program would
-      ASSERT_GE(bytes.size(), 22u);
+      if (bytes.size() < 22) {
+        ADD_FAILURE() << "too short for an icon";
+        continue;
+      }
       const BYTE* p = reinterpret_cast<const BYTE*>(bytes.data());
       EXPECT_EQ(1, p[4] | p[5] << 8);
       const DWORD size = *reinterpret_cast<const DWORD*>(p + 14);
       const DWORD offset = *reinterpret_cast<const DWORD*>(p + 18);
-      ASSERT_LE(offset + size, bytes.size());
+      if (offset + size > bytes.size()) {
+        ADD_FAILURE() << "icon entry outside the resource";
+        continue;
+      }
       HICON icon = CreateIconFromResourceEx(const_cast<BYTE*>(p + offset), size, TRUE,
                                             0x00030000, 32, 32, 0);
       EXPECT_NE(nullptr, icon);
       if (icon) DestroyIcon(icon);
     } else {
       UINT w = 0, h = 0;
-      ASSERT_TRUE(DecodedSize(bytes, w, h));
+      EXPECT_TRUE(DecodedSize(bytes, w, h)) << "GDI+ cannot decode it";
       EXPECT_EQ(e.Width, w);
       EXPECT_EQ(e.Height, h);
     }
   }
+}
+
+BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
+  reinterpret_cast<std::vector<std::wstring>*>(param)->push_back(IS_INTRESOURCE(name) ? L"#"
+                                                                                       : name);
+  return TRUE;
 }
 
 TEST(Artwork, ProgramAndTrayIconsLoadAtTheSizesWindowsAsksFor) {
@@ -129,14 +144,7 @@ TEST(Artwork, ProgramAndTrayIconsLoadAtTheSizesWindowsAsksFor) {
   }
   // Explorer shows the first icon group of a program file: it must be the program icon
   std::vector<std::wstring> groups;
-  EnumResourceNamesW(
-      nullptr, RT_GROUP_ICON,
-      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
-        auto* list = reinterpret_cast<std::vector<std::wstring>*>(param);
-        list->push_back(IS_INTRESOURCE(name) ? L"#" : name);
-        return TRUE;
-      },
-      reinterpret_cast<LONG_PTR>(&groups));
+  EnumResourceNamesW(nullptr, RT_GROUP_ICON, CollectName, reinterpret_cast<LONG_PTR>(&groups));
   ASSERT_FALSE(groups.empty());
   EXPECT_EQ(L"MAINICON", groups.front());
 }
