@@ -18,10 +18,11 @@ MAGIC = {"png": b"\x89PNG", "mask": b"\x89PNG", "gif": b"GIF8", "ico": b"\x00\x0
 # (x 24 + 120 (k - 1) in the window, 10 pixels left of the strip); the chooser's flags, labels and
 # its corner copy of the language button.
 TAB_POINTS = {k: [(14 + 120 * (k - 1) + dx, 12) for dx in (0, 40, 90)] for k in range(1, 5)}
-CHOOSER_INSIDE = [(6 + 119 * (c // 2) + (c % 2) * 33, 5 + 30 * r + 9) for c in range(6)
-                  for r in range(6)] + [(327, 177), (363, 195), (345, 187)]
-TOOLS = {"convert": "convert", "identify": "identify"}
+CHOOSER_INSIDE = [(x, 5 + 30 * row + 9) for x in (6, 39, 125, 158, 245, 278)
+                  for row in range(6)] + [(327, 177), (363, 195), (345, 187)]
 CHOOSER_OUTSIDE = [(0, 0), (364, 0), (0, 196), (10, 190), (320, 190)]
+
+TOOLS = {"convert": "convert", "identify": "identify"}   # ImageMagick, as the build found it
 
 
 def read_entries(rc_path, kind):
@@ -55,8 +56,8 @@ def pixels(path, points):
 
 
 def check_mask(name, path, inside, outside):
-    info = subprocess.run([TOOLS["identify"], "-format", "%k", path], check=True, capture_output=True,
-                          text=True).stdout.strip()
+    info = subprocess.run([TOOLS["identify"], "-format", "%k", path], check=True,
+                          capture_output=True, text=True).stdout.strip()
     errors = [] if info == "2" else [f"{name}: {info} colours, a mask has exactly 2"]
     px = pixels(path, [(0, 0)] + inside + outside)
     out_colour = px[0]
@@ -99,8 +100,9 @@ def main(argv):
             else:
                 errors += check_mask(name, path, CHOOSER_INSIDE, CHOOSER_OUTSIDE)
 
-    sizes = subprocess.run([TOOLS["identify"], "-format", "%w %h\n", *[p for _, p, _, _ in to_measure]],
-                           check=True, capture_output=True, text=True).stdout.split("\n")
+    files = [p for _, p, _, _ in to_measure]
+    sizes = subprocess.run([TOOLS["identify"], "-format", "%w %h\n", *files], check=True,
+                           capture_output=True, text=True).stdout.split("\n")
     for (name, path, w, h), got in zip(to_measure, sizes):
         if got != f"{w} {h}":
             errors.append(f"{name}: {got}, want {w} {h}")

@@ -13,8 +13,8 @@ def program(size):
     body.append(rect(1, 1, 30, 30, "url(#g)", 7))
     body.append(rect(1, 1, 30, 30, "url(#hi)", 7))
     if size >= 24:
-        body.append(path("M6.5,6.5 H20.5 V20.5 H6.5 Z M10,3 V6.5 M13.5,3 V6.5 M17,3 V6.5 M3,10 H6.5 "
-                         "M3,13.5 H6.5 M3,17 H6.5", stroke=WHITE, width=2))
+        body.append(path("M6.5,6.5 H20.5 V20.5 H6.5 Z M10,3 V6.5 M13.5,3 V6.5 M17,3 V6.5 "
+                         "M3,10 H6.5 M3,13.5 H6.5 M3,17 H6.5", stroke=WHITE, width=2))
         body.append(rect(10.5, 10.5, 6, 6, WHITE, 1))
         body.append(circle(22.5, 22.5, 7.8, fill="url(#b)", stroke=WHITE, width=1.6))
         body.append(path("M22.5,26.6 V18.6 M19.2,21.6 L22.5,18.3 L25.8,21.6", stroke=WHITE,
