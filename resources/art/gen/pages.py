@@ -43,9 +43,10 @@ def mask(k):
 def page_strips():
     for p in range(1, 5):
         yield f"BtnPg_{p}", "png", STRIP_W, STRIP_H, strip(p)
+        # The active tab's own hover picture looks like the strip itself. No text asks for it,
+        # but a hit region left over from the previous page would, and must not blank the strip.
         for k in range(1, 5):
-            if k != p:
-                yield f"BtnPg_{p}_a{k}", "png", STRIP_W, STRIP_H, strip(p, hover=k)
+            yield f"BtnPg_{p}_a{k}", "png", STRIP_W, STRIP_H, strip(p, hover=k)
         for k in range(1, 5):
             if k != p:
                 yield f"BtnPg_{p}_r{k}", "mask", STRIP_W, STRIP_H, mask(k)
