@@ -7,7 +7,7 @@
 #include "cli/ConsoleScanView.h"
 #include "core/DebugLog.h"
 #include "core/Settings.h"
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 #include "service/PacketPipeline.h"
 #include "service/RegList.h"
 

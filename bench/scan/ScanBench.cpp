@@ -11,7 +11,7 @@
 
 #include "bench/devices/FloorPass.h"
 #include "core/win/Error.h"
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 #include "devices/SetupApi.h"
 #include "service/PacketPipeline.h"
 #include "service/RequestMessages.h"

@@ -1,5 +1,5 @@
 // The scan worker on the fixture machine against the reference driver service.
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 
 #include <gtest/gtest.h>
 

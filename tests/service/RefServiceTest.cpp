@@ -8,7 +8,7 @@
 #include "core/Settings.h"
 #include "devices/DevEnum.h"
 #include "devices/SetupApi.h"
-#include "service/AnswerMerge.h"
+#include "scan/AnswerMerge.h"
 #include "service/Digest.h"
 #include "service/HttpRequest.h"
 #include "service/PacketPipeline.h"

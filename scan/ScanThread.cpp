@@ -1,4 +1,4 @@
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
 #include "core/text/Convert.h"
-#include "service/AnswerMerge.h"
+#include "scan/AnswerMerge.h"
 #include "service/RequestMessages.h"
 #include "service/formats/ApiUrl.h"
 #include "service/formats/Base64.h"
