@@ -46,6 +46,7 @@ int RunScan(const TArgs& args) {
   env.DrvList = &devices;
   env.GuidList = &classes;
   env.Settings = &m.Settings;
+  env.Store = TSettingsStore::Of(m.Settings);
   env.Vars = &m.Vars;
   env.SysInfo = &m.Info;
   env.Packet = PacketEnvFrom(m.Vars);
