@@ -1,7 +1,7 @@
 #include "devices/SetupApi.h"
 
-#include "core/win/Error.h"
 #include "core/win/ApiBinding.h"
+#include "core/win/Error.h"
 
 namespace zel {
 
@@ -17,16 +17,16 @@ TSetupApiFns GSetup;
 TApiBinding& SetupBinding() {
   static TApiBinding binding(
       kSetupApiLibrary, {ZEL_ENTRY(GetClassDevsExW, "SetupDiGetClassDevsExW"),
-                        ZEL_ENTRY(EnumDeviceInfo, "SetupDiEnumDeviceInfo"),
-                        ZEL_ENTRY(GetDeviceInstanceIdW, "SetupDiGetDeviceInstanceIdW"),
-                        ZEL_ENTRY(GetDeviceRegistryPropertyW, "SetupDiGetDeviceRegistryPropertyW"),
-                        ZEL_ENTRY(GetDeviceRegistryPropertyA, "SetupDiGetDeviceRegistryPropertyA"),
-                        ZEL_ENTRY(GetClassDescriptionW, "SetupDiGetClassDescriptionW"),
-                        ZEL_ENTRY(GetClassImageList, "SetupDiGetClassImageList"),
-                        ZEL_ENTRY(GetClassImageIndex, "SetupDiGetClassImageIndex"),
-                        ZEL_ENTRY(DestroyClassImageList, "SetupDiDestroyClassImageList"),
-                        ZEL_ENTRY(LoadClassIcon, "SetupDiLoadClassIcon"),
-                        ZEL_ENTRY(DestroyDeviceInfoList, "SetupDiDestroyDeviceInfoList")});
+                         ZEL_ENTRY(EnumDeviceInfo, "SetupDiEnumDeviceInfo"),
+                         ZEL_ENTRY(GetDeviceInstanceIdW, "SetupDiGetDeviceInstanceIdW"),
+                         ZEL_ENTRY(GetDeviceRegistryPropertyW, "SetupDiGetDeviceRegistryPropertyW"),
+                         ZEL_ENTRY(GetDeviceRegistryPropertyA, "SetupDiGetDeviceRegistryPropertyA"),
+                         ZEL_ENTRY(GetClassDescriptionW, "SetupDiGetClassDescriptionW"),
+                         ZEL_ENTRY(GetClassImageList, "SetupDiGetClassImageList"),
+                         ZEL_ENTRY(GetClassImageIndex, "SetupDiGetClassImageIndex"),
+                         ZEL_ENTRY(DestroyClassImageList, "SetupDiDestroyClassImageList"),
+                         ZEL_ENTRY(LoadClassIcon, "SetupDiLoadClassIcon"),
+                         ZEL_ENTRY(DestroyDeviceInfoList, "SetupDiDestroyDeviceInfoList")});
   return binding;
 }
 

@@ -67,7 +67,8 @@ class TComPtr {
 
 class TBstr {
  public:
-  explicit TBstr(const std::wstring& s) : FStr(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
+  explicit TBstr(const std::wstring& s)
+      : FStr(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
   ~TBstr() { SysFreeString(FStr); }
   TBstr(const TBstr&) = delete;
   TBstr& operator=(const TBstr&) = delete;

@@ -6,7 +6,8 @@
 
 namespace zel {
 
-TImageList::TImageList(HIMAGELIST list) : TImageList(list, [](HIMAGELIST l) { ImageList_Destroy(l); }) {}
+TImageList::TImageList(HIMAGELIST list)
+    : TImageList(list, [](HIMAGELIST l) { ImageList_Destroy(l); }) {}
 
 TImageList::TImageList(HIMAGELIST list, TRelease release)
     : FList(list), FRelease(std::move(release)) {

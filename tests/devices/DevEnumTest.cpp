@@ -256,7 +256,6 @@ TEST(DevEnumStopTest, UnboundSetupApiFailsAtLevelTwoWithoutTouchingTheLists) {
   EXPECT_EQ(view.Polls, 0);
 }
 
-
 // Class pictures made on the spot (Wine's class-icon calls give none): real icons and image
 // lists, each counted by its owner.
 class TMadeClassIcons : public TClassIconSource {

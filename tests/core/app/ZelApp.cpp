@@ -12,8 +12,8 @@
 #include "core/Resources.h"
 #include "core/Startup.h"
 #include "core/VersionInfo.h"
-#include "core/win/Module.h"
 #include "core/text/Convert.h"
+#include "core/win/Module.h"
 
 namespace {
 
