@@ -7,7 +7,7 @@
 #include "cli/ConsoleScanView.h"
 #include "core/DebugLog.h"
 #include "core/Settings.h"
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 #include "service/PacketPipeline.h"
 #include "service/RegList.h"
 
@@ -46,6 +46,7 @@ int RunScan(const TArgs& args) {
   env.DrvList = &devices;
   env.GuidList = &classes;
   env.Settings = &m.Settings;
+  env.Store = TSettingsStore::Of(m.Settings);
   env.Vars = &m.Vars;
   env.SysInfo = &m.Info;
   env.Packet = PacketEnvFrom(m.Vars);

@@ -48,7 +48,9 @@ struct TGUIDRec {
   std::wstring ClassName;
   int32_t ClassIm = 0;  // index in the system's small class image list
   int32_t DrvCount = 0;
-  void* IconHandle = nullptr;  // HICON of the class's large icon; null when none was loaded
+  // HICON of the class's large icon, null when none was loaded. Borrowed: the inventory's view
+  // owns the icon, and the handle is valid while the view keeps it.
+  void* IconHandle = nullptr;
   bool HasNew = false;
   uint32_t dwFlags = 0;  // reserved
 };

@@ -27,7 +27,8 @@ struct TPacketEnv {
 TPacketEnv PacketEnvFrom(const TSysVars& vars);
 // The address inputs of the running program: constants, settings, the markers "devhost" and
 // "betadb" (set when 1) and debug mode.
-TApiUrlInputs ApiUrlInputsFrom(const TSettings& settings, const TSysVars& vars);
+TApiUrlInputs ApiUrlInputsFrom(const TSettings& settings, const TSysVars& vars,
+                               const TSettingsStore& store);
 
 // The encoded form body: "data=" + URL-encoded Base64 lines of the RSA blocks of the zlib
 // stream of the UTF-8 text. Dumps every stage in debug mode.

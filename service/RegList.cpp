@@ -9,6 +9,7 @@
 #include "core/text/Convert.h"
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
+#include "core/win/Registry.h"
 #include "service/Digest.h"
 #include "service/formats/RegListRows.h"
 
@@ -18,20 +19,12 @@ const wchar_t kInstalledListName[] = L"idevuids";
 
 namespace {
 
-class TUserKey {
+// The settings key of the current user, made when missing; a list that cannot be kept raises.
+class TUserKey : public TRegKey {
  public:
   explicit TUserKey(const std::wstring& path) {
-    LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
-                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &FKey, nullptr);
-    if (rc != ERROR_SUCCESS) RaiseOSError(L"RegCreateKeyExW", static_cast<DWORD>(rc));
+    if (!Create(HKEY_CURRENT_USER, path)) RaiseOSError(L"RegCreateKeyExW", LastError());
   }
-  ~TUserKey() { RegCloseKey(FKey); }
-  TUserKey(const TUserKey&) = delete;
-  TUserKey& operator=(const TUserKey&) = delete;
-  HKEY Get() const { return FKey; }
-
- private:
-  HKEY FKey = nullptr;
 };
 
 std::vector<std::wstring> SplitLines(const std::wstring& text) {

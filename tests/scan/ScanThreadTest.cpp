@@ -1,5 +1,5 @@
 // The scan worker on the fixture machine against the reference driver service.
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ class ScanThread : public ::testing::Test {
     FSettings.IDLang = 1;
     FSettings.udDrivers = 77;
     RegDeleteKeyW(HKEY_CURRENT_USER, FSettings.AppSettingsKey.c_str());
-    SetSettingsKey(FSettings.AppSettingsKey);
+    FStore = TSettingsStore::Of(FSettings);
     FVars.AppName = L"zelmarine";
     FVars.LVers = L"1.0.0.7";
     FVars.UTimeZone = L"GMT+1";
@@ -96,6 +96,7 @@ class ScanThread : public ::testing::Test {
     env.DrvList = &FDevices;
     env.GuidList = &FClasses;
     env.Settings = &FSettings;
+    env.Store = FStore;
     env.Vars = &FVars;
     env.SysInfo = &FInfo;
     env.Packet.ServiceKey = test::ReadFileBytes(test::EnvPath(L"ZEL_SERVICE_PUBLIC_BLOB"));
@@ -117,7 +118,7 @@ class ScanThread : public ::testing::Test {
         info.HttpCode = 200;
         return;
       }
-      TApiUrlInputs urls = ApiUrlInputsFrom(FSettings, FVars);
+      TApiUrlInputs urls = ApiUrlInputsFrom(FSettings, FVars, FStore);
       ClientDataSend(Env0().Packet, urls, kApiKindScan, request, silent, answer, info);
     };
     return env;
@@ -146,6 +147,7 @@ class ScanThread : public ::testing::Test {
   std::wstring FState;
   test::TTempDir FTmp;
   TSettings FSettings;
+  TSettingsStore FStore;
   TSysVars FVars;
   TSysInfo FInfo;
   TDrvList FDevices;
@@ -213,16 +215,16 @@ TEST_F(ScanThread, FullScanSendsEveryDeviceAndMergesOffers) {
                                                [](const TDrvRec& d) { return !d.nDriverDate.empty(); }));
   EXPECT_EQ(FSettings.odDrivers, offered);
   EXPECT_EQ(FSettings.udDrivers, FDevices.Count() - offered);
-  EXPECT_EQ(ReadFlag(L"dage"), 30);
+  EXPECT_EQ(FStore.ReadFlag(L"dage"), 30);
 }
 
 TEST_F(ScanThread, NoServiceRetryThenCancelOpensSupportPage) {
   FSettings.ScanAPIHost = L"http://127.0.0.1:9";  // nothing listens there
-  WriteFlagStr(L"firstnoinet", L"");
+  FStore.WriteFlagStr(L"firstnoinet", L"");
   FView.Answers = {true, false};  // Retry, then Cancel
   std::wstring firstMarker;
   FView.OnPrompt = [&] {
-    if (FView.Prompts.size() == 2) firstMarker = ReadFlagStr(L"firstnoinet");
+    if (FView.Prompts.size() == 2) firstMarker = FStore.ReadFlagStr(L"firstnoinet");
   };
   TScanThread scan(Env(), FView);
   Run(scan);
@@ -238,7 +240,7 @@ TEST_F(ScanThread, NoServiceRetryThenCancelOpensSupportPage) {
       << std::string(FView.Urls[0].begin(), FView.Urls[0].end());
   // Written at the first prompt, kept at the second.
   EXPECT_FALSE(firstMarker.empty());
-  EXPECT_EQ(ReadFlagStr(L"firstnoinet"), firstMarker);
+  EXPECT_EQ(FStore.ReadFlagStr(L"firstnoinet"), firstMarker);
   EXPECT_NE(firstMarker.find(L" GMT+1"), std::wstring::npos);
   EXPECT_EQ(FSettings.udDrivers, 77);
 }

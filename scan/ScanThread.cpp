@@ -1,4 +1,4 @@
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
 #include "core/text/Convert.h"
-#include "service/AnswerMerge.h"
+#include "scan/AnswerMerge.h"
 #include "service/RequestMessages.h"
 #include "service/formats/ApiUrl.h"
 #include "service/formats/Base64.h"
@@ -62,7 +62,7 @@ TScanThread::TScanThread(TScanEnv env, TScanView& view) : FEnv(std::move(env)), 
     TScanEnv* e = &FEnv;
     FEnv.Send = [e](const std::wstring& request, bool silent, std::wstring& answer,
                     TErrInfo& info) {
-      ClientDataSend(e->Packet, ApiUrlInputsFrom(*e->Settings, *e->Vars), kApiKindScan, request,
+      ClientDataSend(e->Packet, ApiUrlInputsFrom(*e->Settings, *e->Vars, e->Store), kApiKindScan, request,
                      silent, answer, info);
     };
   }
@@ -102,11 +102,11 @@ void TScanThread::BuildDevList() {
   class TStopAware : public TDevListView {
    public:
     TStopAware(TScanThread& owner, TDevListView& inner) : FOwner(owner), FInner(inner) {}
-    void SetClassImageList(HIMAGELIST list) override {
-      FOwner.Synchronize([&] { FInner.SetClassImageList(list); });
+    void SetClassImageList(TImageList list) override {
+      FOwner.Synchronize([&] { FInner.SetClassImageList(std::move(list)); });
     }
-    void AddClassIcon(HICON icon) override {
-      FOwner.Synchronize([&] { FInner.AddClassIcon(icon); });
+    void AddClassIcon(TIcon icon) override {
+      FOwner.Synchronize([&] { FInner.AddClassIcon(std::move(icon)); });
     }
     bool StopRequested() override { return FOwner.Terminated() || FInner.StopRequested(); }
 
@@ -164,9 +164,9 @@ void TScanThread::Fillts5sgGuidList() {
 
 std::wstring TScanThread::BuildRequest() {
   ErrLevel = L"17";
-  std::wstring request = L"<userreq>\r\n" + BuildReqHeader(*FEnv.SysInfo, *FEnv.Vars,
-                                                          *FEnv.Settings, FEnv.IfaceLang,
-                                                          FEnv.FirstRun, true);
+  std::wstring request =
+      L"<userreq>\r\n" + BuildReqHeader(*FEnv.SysInfo, *FEnv.Vars, *FEnv.Settings, FEnv.Store,
+                                         FEnv.IfaceLang, FEnv.FirstRun, true);
   ErrLevel = L"18";
   request += BuildReqDevList(*FEnv.DrvList, FEnv.Installed, FEnv.Vars->InstRepFile) +
              L"</userreq>\r\n";
@@ -237,7 +237,7 @@ void TScanThread::MergeAnswer() {
   Log(L" Parsing server answer");
   ServerAnswHeader = TServerAnswHeader();
   ProcessServerAnswHeader(FServAnsw, ServerAnswHeader, [](const std::wstring& line) { DebugLog(line); });
-  if (ServerAnswHeader.iDevUIDsExpire != 0) WriteFlag(L"dage", ServerAnswHeader.iDevUIDsExpire);
+  if (ServerAnswHeader.iDevUIDsExpire != 0) FEnv.Store.WriteFlag(L"dage", ServerAnswHeader.iDevUIDsExpire);
   ErrCode = ServerAnswHeader.ErrCode;
   ErrMsg = ServerAnswHeader.ErrMsg;
   ApiIntErrCode = ServerAnswHeader.ApiIntErrCode;
@@ -245,7 +245,7 @@ void TScanThread::MergeAnswer() {
   // A service error keeps the offers of the previous scan: its answer carries none to merge.
   if (ErrCode > 0) return;
 
-  int days = ReadFlag(L"dage");
+  int days = FEnv.Store.ReadFlag(L"dage");
   if (days < 0) days = kDefaultListDays;
   RegList1_DeleteOldItems(FEnv.Installed, days);
   std::vector<std::wstring> available;
@@ -285,11 +285,11 @@ void TScanThread::ShowInternetErrorPrompt() {
   Synchronize([this] {
     FView.ShowWait();
     bool retry = FView.AskRetry(FView.Text(L"strrsNeedInternet"));
-    if (ReadFlagStr(L"firstnoinet").empty())
-      WriteFlagStr(L"firstnoinet", LocalTimeText() + L" " + FEnv.Vars->UTimeZone);
+    if (FEnv.Store.ReadFlagStr(L"firstnoinet").empty())
+      FEnv.Store.WriteFlagStr(L"firstnoinet", LocalTimeText() + L" " + FEnv.Vars->UTimeZone);
     if (!retry) {
       std::string em = Base64Encode(WideToAnsi(ErrMsg_i));
-      FView.OpenURL(InternetProblemURL(ApiUrlInputsFrom(*FEnv.Settings, *FEnv.Vars), ErrCode_i,
+      FView.OpenURL(InternetProblemURL(ApiUrlInputsFrom(*FEnv.Settings, *FEnv.Vars, FEnv.Store), ErrCode_i,
                                        FEnv.FirstRun, em));
       ErrCode = 9;
       ErrMsg = L"Internet error.";

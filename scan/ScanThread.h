@@ -53,6 +53,7 @@ struct TScanEnv {
   TDrvList* DrvList = nullptr;
   TGUIDList* GuidList = nullptr;
   TSettings* Settings = nullptr;
+  TSettingsStore Store;  // the settings key the markers are read from and written to
   const TSysVars* Vars = nullptr;
   const TSysInfo* SysInfo = nullptr;
   TPacketEnv Packet;
