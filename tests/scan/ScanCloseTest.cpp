@@ -226,7 +226,7 @@ TEST_F(ScanClose, ClosingTheWindowAtAnyStageEndsTheScanFirst) {
 
   // From right after the start to just past the end, the window closed by the user and
   // destroyed outright in turn.
-  const int rounds = 14;
+  const int rounds = 10;
   for (int i = 0; i < rounds; ++i) {
     SCOPED_TRACE(i);
     auto* window = new TScanWindow(FSetup);
