@@ -67,8 +67,7 @@ std::wstring ParseArgs(const TCommandSpec& spec, const std::vector<std::wstring>
         inlineValue = true;
       }
       const TOptionSpec* o = FindOption(spec, name);
-      if (o == nullptr)
-        return L"unknown option \"" + name + L"\" for " + spec.Name + Usage(spec);
+      if (o == nullptr) return L"unknown option \"" + name + L"\" for " + spec.Name + Usage(spec);
       if (o->ValueName == nullptr) {
         if (inlineValue) return L"option " + std::wstring(o->Name) + L" takes no value";
         out.FGiven.emplace_back(o->Name, L"");
@@ -86,8 +85,7 @@ std::wstring ParseArgs(const TCommandSpec& spec, const std::vector<std::wstring>
         return L"option " + std::wstring(o->Name) + L" is given more than once";
       if (o->Check != nullptr) {
         std::wstring complaint = o->Check(value);
-        if (!complaint.empty())
-          return L"option " + std::wstring(o->Name) + L": " + complaint;
+        if (!complaint.empty()) return L"option " + std::wstring(o->Name) + L": " + complaint;
       }
       out.FGiven.emplace_back(o->Name, value);
       continue;
@@ -133,8 +131,7 @@ std::wstring OptionLines(const TCommandSpec& spec) {
 std::wstring CheckHttpUrl(const std::wstring& value) {
   for (const wchar_t* scheme : {L"http://", L"https://"}) {
     std::wstring s = scheme;
-    if (StartsWithText(value, s) && value.size() > s.size() && value[s.size()] != L'/')
-      return L"";
+    if (StartsWithText(value, s) && value.size() > s.size() && value[s.size()] != L'/') return L"";
   }
   return L"\"" + value + L"\" is not an http:// or https:// address";
 }

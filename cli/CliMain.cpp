@@ -10,11 +10,11 @@
 namespace zel::cli {
 
 const TOptionSpec kDebugOption = {
-    L"--dbg12", nullptr,
-    L"debug mode: debug log and packet dumps in the private temporary folder", false, nullptr};
-const TOptionSpec kServiceOption = {
-    L"--service", L"URL", L"the driver service to ask instead of the built-in address", false,
-    CheckHttpUrl};
+    L"--dbg12", nullptr, L"debug mode: debug log and packet dumps in the private temporary folder",
+    false, nullptr};
+const TOptionSpec kServiceOption = {L"--service", L"URL",
+                                    L"the driver service to ask instead of the built-in address",
+                                    false, CheckHttpUrl};
 
 namespace {
 
@@ -24,10 +24,11 @@ const TCommand kCommands[] = {
     {{L"scan",
       L"full scan against the driver service; prints the offers in show order",
       {{L"--silent", nullptr,
-        L"ask nothing: up to 10 attempts 5 seconds apart when the service is away", false,
-        nullptr},
-       kDebugOption, kServiceOption},
-      nullptr, false},
+        L"ask nothing: up to 10 attempts 5 seconds apart when the service is away", false, nullptr},
+       kDebugOption,
+       kServiceOption},
+      nullptr,
+      false},
      RunScan},
 };
 
@@ -62,8 +63,8 @@ void PrintCommandHelp(const TCommand& c) {
 }
 
 bool IsHelpWord(const std::wstring& w) {
-  return _wcsicmp(w.c_str(), L"--help") == 0 || _wcsicmp(w.c_str(), L"-h") == 0 ||
-         w == L"/?" || _wcsicmp(w.c_str(), L"help") == 0;
+  return _wcsicmp(w.c_str(), L"--help") == 0 || _wcsicmp(w.c_str(), L"-h") == 0 || w == L"/?" ||
+         _wcsicmp(w.c_str(), L"help") == 0;
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ std::wstring Pad(const std::wstring& s, size_t width) {
 
 // A device the answer made an offer for: the merge fills the friendly date of every offer
 // ("unknown" when the offer has no date), and the scan empties it on every other device.
-bool HasOffer(const TDrvRec& d) { return !d.FriendlynDriverDate.empty() || !d.nDriverDate.empty(); }
+bool HasOffer(const TDrvRec& d) {
+  return !d.FriendlynDriverDate.empty() || !d.nDriverDate.empty();
+}
 
 // Prints the offers and returns how many there were: the exit code is taken from this count so
 // the summary and the code can never disagree.

@@ -225,10 +225,9 @@ void TWorkerThread::PostCoalesced(int slot, std::function<void()> fn) {
   bool post = false;
   {
     TLockScope lock(FPostLock);
-    auto it = std::find_if(FPosts.begin(), FPosts.end(),
-                           [slot](const std::pair<int, std::function<void()>>& p) {
-                             return p.first == slot;
-                           });
+    auto it = std::find_if(
+        FPosts.begin(), FPosts.end(),
+        [slot](const std::pair<int, std::function<void()>>& p) { return p.first == slot; });
     if (it != FPosts.end())
       it->second = std::move(fn);
     else

@@ -1,7 +1,7 @@
 // The option parser shared by zelcli's commands.
-#include "cli/ArgParser.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/ArgParser.h"
 
 namespace zel::cli {
 namespace {
@@ -61,8 +61,7 @@ TEST(ArgParser, RefusesWhatItDoesNotKnow) {
   for (const Case& c : cases) {
     TParsedArgs a;
     std::wstring got = ParseArgs(kSpec, c.args, a);
-    EXPECT_NE(got.find(c.complaint), std::wstring::npos)
-        << std::string(got.begin(), got.end());
+    EXPECT_NE(got.find(c.complaint), std::wstring::npos) << std::string(got.begin(), got.end());
   }
 
   const TCommandSpec bare = {L"inventory", L"", {}, nullptr, false};

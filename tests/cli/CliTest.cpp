@@ -101,9 +101,7 @@ TEST_F(Cli, SummaryAndExitCodeAgreeOnAnOfferWithoutDate) {
       "<iorder>10</iorder>\r\n</dev>\r\n</devlist>\r\n</answer>\r\n";
   test::TLocalHttpServer server(
       [&](const test::TServedRequest&) { return test::HttpReply(200, "OK", answer); });
-  std::wstring url = server.URL(L"");
-  if (!url.empty() && url.back() == L'/') url.pop_back();
-  test::TProcessResult r = Run(L"scan --silent --service " + url);
+  test::TProcessResult r = Run(L"scan --silent --service " + server.URL(L""));
   EXPECT_EQ(r.ExitCode, 1u) << r.Output;
   EXPECT_NE(r.Output.find("1 newer driver(s) offered."), std::string::npos) << r.Output;
   EXPECT_NE(r.Output.find("(no date)"), std::string::npos) << r.Output;

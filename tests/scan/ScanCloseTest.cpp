@@ -11,15 +11,13 @@
 namespace zel {
 namespace {
 
-int GViolations = 0;   // a screen call or handler that reached a window that is gone
+int GViolations = 0;  // a screen call or handler that reached a window that is gone
 int GScansAlive = 0;
 int GScreenCalls = 0;
 
 class TCountedScan : public TScanThread {
  public:
-  TCountedScan(TScanEnv env, TScanView& view) : TScanThread(std::move(env), view) {
-    ++GScansAlive;
-  }
+  TCountedScan(TScanEnv env, TScanView& view) : TScanThread(std::move(env), view) { ++GScansAlive; }
   ~TCountedScan() override { --GScansAlive; }
 };
 
@@ -49,12 +47,12 @@ class TScanWindow : public TScanView {
       RegisterClassW(&wc);
       registered = true;
     }
-    FHwnd = CreateWindowExW(0, L"ZelScanCloseTest", L"Scan", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                            10, 10, 400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    FHwnd = CreateWindowExW(0, L"ZelScanCloseTest", L"Scan", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
+                            10, 400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     FStatus = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 5, 5, 380, 20, FHwnd,
                               nullptr, nullptr, nullptr);
-    FRows = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 5, 30, 380,
-                            230, FHwnd, nullptr, nullptr, nullptr);
+    FRows = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 5, 30, 380, 230,
+                            FHwnd, nullptr, nullptr, nullptr);
   }
 
   HWND Hwnd() const { return FHwnd; }
@@ -129,8 +127,7 @@ class TScanWindow : public TScanView {
 
   void Touch() {
     ++GScreenCalls;
-    if (FMagic != kAlive || !IsWindow(FHwnd) || !IsWindow(FStatus) ||
-        !TMainThread::IsMainThread())
+    if (FMagic != kAlive || !IsWindow(FHwnd) || !IsWindow(FStatus) || !TMainThread::IsMainThread())
       ++GViolations;
   }
 

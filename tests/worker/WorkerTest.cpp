@@ -1,10 +1,10 @@
-#include "core/worker/Worker.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
+
+#include "core/worker/Worker.h"
 
 namespace zel {
 namespace {
@@ -20,7 +20,8 @@ class TProbe : public TWorkerThread {
  protected:
   void Execute() override {
     ExecuteThread = GetCurrentThreadId();
-    for (int i = 0; i < 3; ++i) Synchronize([this] { SyncThreads.push_back(GetCurrentThreadId()); });
+    for (int i = 0; i < 3; ++i)
+      Synchronize([this] { SyncThreads.push_back(GetCurrentThreadId()); });
     if (Gate != nullptr) {
       WaitForSingleObject(Gate, INFINITE);
       SawStop = Terminated();
@@ -103,22 +104,31 @@ TEST(Worker, NeverStartedWorkerCanBeDestroyed) {
   SUCCEED();
 }
 
-
 // Progress as a download reports it: one post per block, far more than a screen can show.
 class TProgressWorker : public TWorkerThread {
  public:
   int Blocks = 20000;
-  std::vector<int> Seen;      // progress values as the main thread got them
-  std::vector<int> Phases;    // what slot 2 showed, in the order shown
-  std::vector<int> Order;     // slot of each post run, in run order
+  std::vector<int> Seen;    // progress values as the main thread got them
+  std::vector<int> Phases;  // what slot 2 showed, in the order shown
+  std::vector<int> Order;   // slot of each post run, in run order
   int Runs = 0;
 
  protected:
   void Execute() override {
-    PostCoalesced(2, [this] { Phases.push_back(1); Order.push_back(2); });
+    PostCoalesced(2, [this] {
+      Phases.push_back(1);
+      Order.push_back(2);
+    });
     for (int i = 0; i < Blocks; ++i)
-      PostCoalesced(1, [this, i] { Seen.push_back(i); Order.push_back(1); ++Runs; });
-    PostCoalesced(2, [this] { Phases.push_back(2); Order.push_back(2); });
+      PostCoalesced(1, [this, i] {
+        Seen.push_back(i);
+        Order.push_back(1);
+        ++Runs;
+      });
+    PostCoalesced(2, [this] {
+      Phases.push_back(2);
+      Order.push_back(2);
+    });
   }
 };
 
@@ -144,7 +154,10 @@ TEST(WorkerPost, ProgressWhileTheMainThreadPumpsStaysInOrderAndEndsOnTheLastValu
   struct TPacedWorker : TProgressWorker {
     void Execute() override {
       for (int i = 0; i < Blocks; ++i) {
-        PostCoalesced(1, [this, i] { Seen.push_back(i); ++Runs; });
+        PostCoalesced(1, [this, i] {
+          Seen.push_back(i);
+          ++Runs;
+        });
         if (i % 500 == 0) Sleep(1);
       }
     }
@@ -188,8 +201,12 @@ class TChattyWorker : public TWorkerThread {
       Sleep(i % 3);
     }
     // Late calls of a worker on its way out.
-    Synchronize([owner] { if (GOwnerGone) ++GCallsAfterGone; });
-    PostCoalesced(1, [owner] { if (GOwnerGone) ++GCallsAfterGone; });
+    Synchronize([owner] {
+      if (GOwnerGone) ++GCallsAfterGone;
+    });
+    PostCoalesced(1, [owner] {
+      if (GOwnerGone) ++GCallsAfterGone;
+    });
   }
 
  private:
