@@ -8,14 +8,8 @@
 
 namespace zel::cli {
 
-std::wstring OptionValue(const TArgs& args, const wchar_t* option) {
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (_wcsicmp(args[i].c_str(), option) == 0) return args[i + 1];
-  return L"";
-}
-
-void PrepareMachine(TCliMachine& m, const TArgs& args) {
-  if (HasOption(args, L"--dbg12")) SetDebugMode(true);
+void PrepareMachine(TCliMachine& m, const TParsedArgs& args) {
+  if (args.Has(kDebugOption.Name)) SetDebugMode(true);
   TModuleHooks hooks;
   AddDeviceModuleHooks(hooks);
   PrepareStart(m.Vars, hooks);
@@ -23,7 +17,7 @@ void PrepareMachine(TCliMachine& m, const TArgs& args) {
   // by that program's name.
   m.Vars.AppName = L"Zelmarine";
   ReadSettings(m.Settings);
-  std::wstring service = OptionValue(args, L"--service");
+  std::wstring service = args.Value(kServiceOption.Name);
   if (!service.empty()) m.Settings.ScanAPIHost = service;
   GetSysInfo(m.Info, m.Vars);
 }

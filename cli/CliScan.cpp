@@ -18,27 +18,37 @@ std::wstring Pad(const std::wstring& s, size_t width) {
   return s.size() >= width ? s : s + std::wstring(width - s.size(), L' ');
 }
 
-void PrintOffers(const TDrvList& devices) {
+// A device the answer made an offer for: the merge fills the friendly date of every offer
+// ("unknown" when the offer has no date), and the scan empties it on every other device.
+bool HasOffer(const TDrvRec& d) {
+  return !d.FriendlynDriverDate.empty() || !d.nDriverDate.empty();
+}
+
+// Prints the offers and returns how many there were: the exit code is taken from this count so
+// the summary and the code can never disagree.
+int PrintOffers(const TDrvList& devices) {
   int shown = 0;
   for (const TDrvRec& d : devices) {
-    if (d.nDriverDate.empty()) continue;
+    if (!HasOffer(d)) continue;
     ++shown;
     Out(std::to_wstring(shown) + L". " + d.DevName + L"\r\n");
     Out(L"   class:     " + d.ClassName + L"\r\n");
     Out(L"   installed: " + Pad(d.DriverVersion.empty() ? L"-" : d.DriverVersion, 20) + L" " +
         (d.FriendlyDriverDate.empty() ? d.DriverDate : d.FriendlyDriverDate) + L"\r\n");
-    Out(L"   offered:   " + Pad(d.nDriverVersion, 20) + L" " + d.nDriverDate + L"\r\n");
+    Out(L"   offered:   " + Pad(d.nDriverVersion.empty() ? L"-" : d.nDriverVersion, 20) + L" " +
+        (d.nDriverDate.empty() ? L"(no date)" : d.nDriverDate) + L"\r\n");
   }
   if (shown == 0) Out(L"All drivers are up to date.\r\n");
   else Out(std::to_wstring(shown) + L" newer driver(s) offered.\r\n");
+  return shown;
 }
 
 }  // namespace
 
-int RunScan(const TArgs& args) {
+int RunScan(const TParsedArgs& args) {
   TCliMachine m;
   PrepareMachine(m, args);
-  bool silent = HasOption(args, L"--silent");
+  bool silent = args.Has(L"--silent");
 
   TDrvList devices;
   TGUIDList classes;
@@ -80,8 +90,7 @@ int RunScan(const TArgs& args) {
     return kExitLocalFailure;
   }
   SortDrvListByShowOrder(devices);
-  PrintOffers(devices);
-  return m.Settings.odDrivers > 0 ? kExitUpdatesFound : kExitOk;
+  return PrintOffers(devices) > 0 ? kExitUpdatesFound : kExitOk;
 }
 
 }  // namespace zel::cli

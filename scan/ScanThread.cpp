@@ -58,6 +58,8 @@ TDateTime LocalNowDateTime() {
 }
 
 TScanThread::TScanThread(TScanEnv env, TScanView& view) : FEnv(std::move(env)), FView(view) {
+  // A window closing during the pause between silent attempts must not wait the pause out.
+  if (!FEnv.Pause) FEnv.Pause = [this](DWORD ms) { SleepUnlessStopped(ms); };
   if (!FEnv.Send) {
     TScanEnv* e = &FEnv;
     FEnv.Send = [e](const std::wstring& request, bool silent, std::wstring& answer,
@@ -113,7 +115,13 @@ void TScanThread::BuildDevList() {
    private:
     TScanThread& FOwner;
     TDevListView& FInner;
-  } view(*this, FView.DevListView());
+  };
+  // Even the view's parts are asked for on the main thread; a window that is going away has
+  // dropped the call, and the enumeration then hands its pictures to nobody.
+  TPlainDevListView nobody;
+  TDevListView* inner = &nobody;
+  Synchronize([this, &inner] { inner = &FView.DevListView(); });
+  TStopAware view(*this, *inner);
   zel::BuildDevList(*FEnv.DrvList, *FEnv.GuidList, ErrLevel, view);
 }
 
@@ -177,7 +185,8 @@ std::wstring TScanThread::BuildRequest() {
 void TScanThread::SendScanRequest() {
   Synchronize([this] { FView.StartBusyProgress(); });
   ErrLevel = L"15";
-  RowText = FView.Text(L"strrsSearchingDriver") + L"...";
+  // The language store belongs to the main thread, like every other screen call.
+  Synchronize([this] { RowText = FView.Text(L"strrsSearchingDriver") + L"..."; });
   ShowStatusText();
   Log(L" Generating packet to send");
   Log(L"   Packet header");
@@ -242,8 +251,6 @@ void TScanThread::MergeAnswer() {
   ErrMsg = ServerAnswHeader.ErrMsg;
   ApiIntErrCode = ServerAnswHeader.ApiIntErrCode;
   ErrLevel = L"24";
-  // A service error keeps the offers of the previous scan: its answer carries none to merge.
-  if (ErrCode > 0) return;
 
   int days = FEnv.Store.ReadFlag(L"dage");
   if (days < 0) days = kDefaultListDays;
@@ -257,7 +264,9 @@ void TScanThread::MergeAnswer() {
   }
 
   TDrvList& devices = *FEnv.DrvList;
-  for (int i = 1; i <= devices.Count(); ++i) {
+  // A service error keeps the offers of the previous scan on screen; everything else (the
+  // aging of the installed-device rows, the busy gauge, the level reached) runs as always.
+  for (int i = 1; ErrCode == 0 && i <= devices.Count(); ++i) {
     TDrvRec& d = devices[i];
     d.nDriverDate.clear();
     d.nProviderName.clear();

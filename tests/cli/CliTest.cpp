@@ -1,6 +1,8 @@
 // zelcli as a script sees it: exit codes and output, against the reference service.
 #include <gtest/gtest.h>
 
+#include "core/ExitCodes.h"
+#include "tests/service/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace zel {
@@ -58,6 +60,14 @@ TEST_F(Cli, FailuresHaveTheirOwnExitCodes) {
       {"", L"frobnicate", "", 2, "unknown command"},
       {"", L"", "", 2, "Usage: zelcli"},
       {"", L"--help", "", 0, "Exit codes:"},
+      {"", L"scan --help", "", 0, "Usage: zelcli scan [--silent] [--dbg12] [--service URL]"},
+      // Bad arguments stop before anything runs.
+      {"", L"scan --service", "", 2, "option --service needs a value (URL)"},
+      {"", L"scan --service --silent", "", 2, "option --service needs a value (URL)"},
+      {"", L"scan --silnet", "", 2, "unknown option \"--silnet\" for scan"},
+      {"", L"scan --service 127.0.0.1:9", "", 2, "is not an http:// or https:// address"},
+      {"", L"inventory --service " + FUrl, "", 2, "unknown option \"--service\" for inventory"},
+      {"", L"inventory now", "", 2, "unexpected argument \"now\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.args.begin(), c.args.end()));
@@ -68,10 +78,58 @@ TEST_F(Cli, FailuresHaveTheirOwnExitCodes) {
   }
 }
 
+TEST_F(Cli, HelpListsEveryOptionAndEveryExitCode) {
+  test::TProcessResult r = Run(L"--help");
+  EXPECT_EQ(r.ExitCode, 0u);
+  for (const char* option : {"--silent", "--dbg12", "--service URL"})
+    EXPECT_NE(r.Output.find(option), std::string::npos) << option;
+  for (int code = kExitOk; code <= kExitNeedAdmin; ++code) {
+    std::wstring text = ExitCodeText(code);
+    std::string line = "  " + std::to_string(code) + "  " + std::string(text.begin(), text.end());
+    EXPECT_NE(r.Output.find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(Cli, SummaryAndExitCodeAgreeOnAnOfferWithoutDate) {
+  // A service whose only offer has no date: still an offer.
+  const std::string answer =
+      "<answer>\r\n<header>\r\n<errcode>0</errcode>\r\n<dage>30</dage>\r\n</header>\r\n"
+      "<devlist>\r\n<dev>\r\n<id>1</id><date></date><vers>2.0</vers><vendor>V</vendor>"
+      "<iddrv>5</iddrv><hwid>X</hwid><inffile>a.inf</inffile>"
+      "<url>http://127.0.0.1:9/files/a.zip</url><fsize>10</fsize>"
+      "<fhash>00112233445566778899AABBCCDDEEFF</fhash><rank>00000001</rank><sorder>1</sorder>"
+      "<iorder>10</iorder>\r\n</dev>\r\n</devlist>\r\n</answer>\r\n";
+  test::TLocalHttpServer server(
+      [&](const test::TServedRequest&) { return test::HttpReply(200, "OK", answer); });
+  test::TProcessResult r = Run(L"scan --silent --service " + server.URL(L""));
+  EXPECT_EQ(r.ExitCode, 1u) << r.Output;
+  EXPECT_NE(r.Output.find("1 newer driver(s) offered."), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("(no date)"), std::string::npos) << r.Output;
+  EXPECT_EQ(r.Output.find("up to date"), std::string::npos) << r.Output;
+}
+
 TEST_F(Cli, InventoryListsFactsAndDevices) {
   test::TProcessResult r = Run(L"inventory");
   EXPECT_EQ(r.ExitCode, 0u) << r.Output;
   EXPECT_NE(r.Output.find("ACPI\\PNP0303"), std::string::npos) << r.Output.substr(0, 2000);
+}
+
+TEST_F(Cli, InventoryNamesWindows10UnderTheWin10Setting) {
+  // Without its compatibility manifest the program would be told 6.2, "Windows 8".
+  const wchar_t* key = L"Software\\Wine\\AppDefaults\\zelcli.exe";
+  HKEY k;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k,
+                            nullptr),
+            ERROR_SUCCESS);
+  const wchar_t version[] = L"win10";
+  RegSetValueExW(k, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                 sizeof(version));
+  RegCloseKey(k);
+  test::TProcessResult r = Run(L"inventory");
+  RegDeleteKeyW(HKEY_CURRENT_USER, key);
+  EXPECT_EQ(r.ExitCode, 0u) << r.Output.substr(0, 2000);
+  EXPECT_NE(r.Output.find("Windows 10"), std::string::npos) << r.Output.substr(0, 2000);
+  EXPECT_EQ(r.Output.find("Windows 8"), std::string::npos) << r.Output.substr(0, 2000);
 }
 
 }  // namespace

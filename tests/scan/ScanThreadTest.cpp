@@ -15,7 +15,10 @@ namespace {
 // Records what the scanning page was told; answers the warning from a script.
 class TRecordingView : public TScanView {
  public:
-  std::wstring Text(const std::wstring& id) override { return id; }
+  std::wstring Text(const std::wstring& id) override {
+    TextThreads.push_back(GetCurrentThreadId());
+    return id;
+  }
   void ResetScanView(const std::wstring& status) override {
     Rows.clear();
     Status = status;
@@ -46,6 +49,7 @@ class TRecordingView : public TScanView {
   void OpenURL(const std::wstring& url) override { Urls.push_back(url); }
   TDevListView& DevListView() override { return Plain; }
 
+  std::vector<DWORD> TextThreads;
   std::vector<std::wstring> Rows;
   std::vector<int> RowClasses;
   std::wstring Status;
@@ -195,6 +199,9 @@ TEST_F(ScanThread, FullScanSendsEveryDeviceAndMergesOffers) {
   EXPECT_GE(FView.TotPercent, 100);
   EXPECT_FALSE(FView.Busy);
   EXPECT_EQ(FView.Status, L"strrsSearchingDriver...");
+  // Texts come from the language store, which only the main thread may read.
+  ASSERT_FALSE(FView.TextThreads.empty());
+  for (DWORD t : FView.TextThreads) EXPECT_EQ(t, GetCurrentThreadId());
 
   // The request held every device, by position.
   std::string request = test::ReadFileBytes(FState + L"\\requests\\last-scan.txt");
@@ -258,7 +265,14 @@ TEST_F(ScanThread, SilentScanWithoutServiceGivesUpAfterTenAttempts) {
   EXPECT_FALSE(scan.Success);
 }
 
-TEST_F(ScanThread, ServiceErrorCodeEndsTheScanWithIt) {
+TEST_F(ScanThread, ServiceErrorStillFinishesTheStepsAfterTheHeader) {
+  // One row older than the list keeps, one of today.
+  TRegListEnv installed = InstalledListEnv(FSettings, FVars);
+  const std::wstring today = std::to_wstring(static_cast<long long>(LocalNowDayNumber()));
+  WriteRegList(installed, kInstalledListName,
+               {L"OLD\\DEV###2020-01-01###1###0###ok###700000",
+                L"NEW\\DEV###2020-01-01###1###0###ok###" + today});
+
   Faults("errcode=103\nerrmsg=Service closed for maintenance\ninterrcode=7\n");
   TScanThread scan(Env(), FView);
   Run(scan);
@@ -267,6 +281,12 @@ TEST_F(ScanThread, ServiceErrorCodeEndsTheScanWithIt) {
   EXPECT_EQ(scan.ErrMsg, L"Service closed for maintenance");
   EXPECT_EQ(scan.ApiIntErrCode, 7);
   EXPECT_EQ(FSettings.udDrivers, 77);  // counted only after an answer without error
+  // The steps after the header ran: the gauge is back from busy, old rows aged out.
+  EXPECT_EQ(scan.ErrLevel, L"27");
+  EXPECT_FALSE(FView.Busy);
+  std::vector<std::wstring> rows = ReadRegList(installed, kInstalledListName);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].rfind(L"NEW\\DEV###", 0), 0u);
 }
 
 TEST_F(ScanThread, AnswerWithoutItemsClearsOffers) {
