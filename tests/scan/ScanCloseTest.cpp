@@ -4,7 +4,7 @@
 
 #include "core/DebugLog.h"
 #include "core/worker/Worker.h"
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 #include "devices/SetupApi.h"
 #include "tests/support/TestSupport.h"
 
