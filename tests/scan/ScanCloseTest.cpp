@@ -70,6 +70,7 @@ class TScanWindow : public TScanView {
     env.Packet.TmpDir = FSetup.TmpDir;
     env.Installed = InstalledListEnv(FSetup.Settings, FSetup.Vars);
     env.IfaceLang = L"English (US)";
+    env.Store = TSettingsStore::Of(FSetup.Settings);
     env.PaceProgress = false;
     auto* scan = new TCountedScan(env, *this);
     scan->SilentScan = true;
@@ -187,7 +188,6 @@ class ScanClose : public ::testing::Test {
     s.InstallID = L"00112233445566778899AABBCCDDEEFF";
     s.IDLang = 1;
     RegDeleteKeyW(HKEY_CURRENT_USER, s.AppSettingsKey.c_str());
-    SetSettingsKey(s.AppSettingsKey);
     FSetup.Vars.AppName = L"zelmarine";
     FSetup.Vars.LVers = L"1.0.0.7";
     FSetup.Vars.PTmpDir = FTmp.Path() + L"\\";
