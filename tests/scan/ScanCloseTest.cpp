@@ -64,6 +64,7 @@ class TScanWindow : public TScanView {
     env.DrvList = &FDevices;
     env.GuidList = &FClasses;
     env.Settings = &FSetup.Settings;
+    env.Store = TSettingsStore::Of(FSetup.Settings);
     env.Vars = &FSetup.Vars;
     env.SysInfo = &FSetup.Info;
     env.Packet.ServiceKey = FSetup.ServiceKey;
@@ -187,7 +188,6 @@ class ScanClose : public ::testing::Test {
     s.InstallID = L"00112233445566778899AABBCCDDEEFF";
     s.IDLang = 1;
     RegDeleteKeyW(HKEY_CURRENT_USER, s.AppSettingsKey.c_str());
-    SetSettingsKey(s.AppSettingsKey);
     FSetup.Vars.AppName = L"zelmarine";
     FSetup.Vars.LVers = L"1.0.0.7";
     FSetup.Vars.PTmpDir = FTmp.Path() + L"\\";
