@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "service/HttpProxy.h"
+#include "service/HttpRequest.h"
+#include "tests/service/ForwardingProxy.h"
+#include "tests/support/TestSupport.h"
 
 namespace zel {
 namespace {
@@ -72,6 +75,42 @@ TEST(HttpProxy, FromSettings) {
     s.ProxyPort = c.port;
     EXPECT_EQ(ProxyFromSettings(s).Address(), c.address);
   }
+}
+
+TEST(HttpProxy, DownloadResumesThroughTheProxy) {
+  const std::string archive = "0123456789abcdefghij";
+  test::TLocalHttpServer server([&](const test::TServedRequest& req) {
+    std::string range = req.Header("Range");  // "bytes=N-"
+    if (range.empty()) return test::HttpReply(200, "OK", archive);
+    size_t from = std::stoul(range.substr(6));
+    return test::HttpReply(206, "Partial Content", archive.substr(from));
+  });
+  test::TForwardingProxy proxy;
+  proxy.RequireLogin("dl", "pw");
+  test::TTempDir tmp;
+  const std::wstring file = tmp.File(L"a.zip");
+  test::WriteFileBytes(file + L".part", archive.substr(0, 7));
+
+  THTTPProxy p;
+  p.Host = L"127.0.0.1";
+  p.Port = proxy.Port();
+  p.User = L"dl";
+  p.Password = L"pw";
+  THTTPRequest req;
+  req.SetReqURL(server.URL(L"/files/a.zip"));
+  req.SetReqMethod(rmGET);
+  req.SetSaveToFile(true);
+  req.SetFileName(file);
+  req.SetProxy(p);
+  req.RunQuery();
+  EXPECT_EQ(req.ReqErrCode(), 0) << std::string(req.ReqErrMsg().begin(), req.ReqErrMsg().end());
+  EXPECT_EQ(req.HttpAnswCode(), 206u);
+  EXPECT_EQ(test::ReadFileBytes(file), archive);
+  EXPECT_EQ(proxy.Forwarded(), 1);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].Header("Range"), "bytes=7-");
+  // The proxy's login is not handed to the server as its own.
+  EXPECT_EQ(server.Requests()[0].Header("Authorization"), "");
 }
 
 }  // namespace
