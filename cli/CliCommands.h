@@ -19,9 +19,16 @@ struct TCommand {
 // Options several commands share.
 extern const TOptionSpec kDebugOption;    // --dbg12
 extern const TOptionSpec kServiceOption;  // --service URL
+extern const TOptionSpec kProxyOption;    // --proxy HOST:PORT
+
+// The complaint about a --proxy value; empty when it is HOST:PORT.
+std::wstring CheckProxyAddress(const std::wstring& value);
 
 int RunInventory(const TParsedArgs& args);
 int RunScan(const TParsedArgs& args);
+int RunHide(const TParsedArgs& args);
+int RunUnhide(const TParsedArgs& args);
+int RunHidden(const TParsedArgs& args);
 
 // Writes text to standard output in the console code page (or UTF-16 to a real console).
 void Out(const std::wstring& text);

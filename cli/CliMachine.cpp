@@ -5,8 +5,34 @@
 #include "core/DebugLog.h"
 #include "core/Startup.h"
 #include "devices/DeviceModules.h"
+#include "service/HttpProxy.h"
 
 namespace zel::cli {
+namespace {
+
+// Only in memory: the stored settings stay as they are. The stored login belongs to the stored
+// proxy and goes to no other host.
+void UseProxyForThisRun(TSettings& settings, const std::wstring& address) {
+  std::wstring host;
+  unsigned port = 0;
+  if (!ParseProxyAddress(address, host, port)) return;
+  if (_wcsicmp(host.c_str(), settings.ProxyHost.c_str()) != 0) {
+    settings.ProxyLogin.clear();
+    settings.ProxyPassw.clear();
+  }
+  settings.UseProxy = true;
+  settings.ProxyHost = host;
+  settings.ProxyPort = std::to_wstring(port);
+}
+
+}  // namespace
+
+std::wstring CheckProxyAddress(const std::wstring& value) {
+  std::wstring host;
+  unsigned port = 0;
+  if (ParseProxyAddress(value, host, port)) return L"";
+  return L"\"" + value + L"\" is not a proxy address HOST:PORT (a port from 1 to 65535)";
+}
 
 void PrepareMachine(TCliMachine& m, const TParsedArgs& args) {
   if (args.Has(kDebugOption.Name)) SetDebugMode(true);
@@ -19,6 +45,7 @@ void PrepareMachine(TCliMachine& m, const TParsedArgs& args) {
   ReadSettings(m.Settings);
   std::wstring service = args.Value(kServiceOption.Name);
   if (!service.empty()) m.Settings.ScanAPIHost = service;
+  if (args.Has(kProxyOption.Name)) UseProxyForThisRun(m.Settings, args.Value(kProxyOption.Name));
   GetSysInfo(m.Info, m.Vars);
 }
 

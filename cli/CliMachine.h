@@ -14,8 +14,9 @@ struct TCliMachine {
   TSysInfo Info;
 };
 
-// Reads the shared options when the command has them: "--dbg12" (debug mode) and "--service
-// URL" (a driver service other than the one of the embedded constants). Raises
+// Reads the shared options when the command has them: "--dbg12" (debug mode), "--service
+// URL" (a driver service other than the one of the embedded constants) and "--proxy HOST:PORT"
+// (that proxy instead of the stored one, for this run). Raises
 // EProtectedResourceError when the constants are missing.
 void PrepareMachine(TCliMachine& m, const TParsedArgs& args);
 

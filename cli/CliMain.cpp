@@ -15,21 +15,42 @@ const TOptionSpec kDebugOption = {
 const TOptionSpec kServiceOption = {L"--service", L"URL",
                                     L"the driver service to ask instead of the built-in address",
                                     false, CheckHttpUrl};
+const TOptionSpec kProxyOption = {
+    L"--proxy", L"HOST:PORT",
+    L"go through this proxy for this run instead of the one stored in the settings", false,
+    CheckProxyAddress};
 
 namespace {
+
+const TOptionSpec kDeviceOption = {L"--device", L"UID",
+                                   L"the device (its id as \"zelcli scan\" shows it); repeatable",
+                                   true, nullptr};
+const TOptionSpec kSilentOption = {
+    L"--silent", nullptr,
+    L"ask nothing: up to 10 attempts 5 seconds apart when the service is away", false, nullptr};
 
 const TCommand kCommands[] = {
     {{L"inventory", L"machine facts, device classes and devices", {kDebugOption}, nullptr, false},
      RunInventory},
     {{L"scan",
       L"full scan against the driver service; prints the offers in show order",
-      {{L"--silent", nullptr,
-        L"ask nothing: up to 10 attempts 5 seconds apart when the service is away", false, nullptr},
-       kDebugOption,
-       kServiceOption},
+      {kSilentOption, kDebugOption, kServiceOption, kProxyOption},
       nullptr,
       false},
      RunScan},
+    {{L"hide",
+      L"scans, then stops offering the device's current offer (a newer one is offered again)",
+      {kDeviceOption, kSilentOption, kDebugOption, kServiceOption, kProxyOption},
+      nullptr,
+      false},
+     RunHide},
+    {{L"unhide",
+      L"offers hidden updates again",
+      {kDeviceOption, {L"--all", nullptr, L"every hidden offer", false, nullptr}},
+      nullptr,
+      false},
+     RunUnhide},
+    {{L"hidden", L"lists the hidden offers", {}, nullptr, false}, RunHidden},
 };
 
 const TCommand* FindCommand(const std::wstring& name) {

@@ -4,6 +4,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliMachine.h"
+#include "cli/CliScan.h"
 #include "cli/ConsoleScanView.h"
 #include "core/DebugLog.h"
 #include "core/Settings.h"
@@ -18,39 +19,43 @@ std::wstring Pad(const std::wstring& s, size_t width) {
   return s.size() >= width ? s : s + std::wstring(width - s.size(), L' ');
 }
 
-// A device the answer made an offer for: the merge fills the friendly date of every offer
-// ("unknown" when the offer has no date), and the scan empties it on every other device.
-bool HasOffer(const TDrvRec& d) {
-  return !d.FriendlynDriverDate.empty() || !d.nDriverDate.empty();
-}
-
-// Prints the offers and returns how many there were: the exit code is taken from this count so
-// the summary and the code can never disagree.
+// Prints the offers, the hidden ones marked as such, and returns how many were not hidden: the
+// exit code is taken from this count so the summary and the code can never disagree.
 int PrintOffers(const TDrvList& devices) {
   int shown = 0;
+  int offered = 0;
+  int hidden = 0;
   for (const TDrvRec& d : devices) {
     if (!HasOffer(d)) continue;
     ++shown;
-    Out(std::to_wstring(shown) + L". " + d.DevName + L"\r\n");
+    if (d.Hidden)
+      ++hidden;
+    else
+      ++offered;
+    Out(std::to_wstring(shown) + L". " + d.DevName + (d.Hidden ? L"  [hidden]" : L"") + L"\r\n");
+    Out(L"   device:    " + d.DeviceUID + L"\r\n");
     Out(L"   class:     " + d.ClassName + L"\r\n");
     Out(L"   installed: " + Pad(d.DriverVersion.empty() ? L"-" : d.DriverVersion, 20) + L" " +
         (d.FriendlyDriverDate.empty() ? d.DriverDate : d.FriendlyDriverDate) + L"\r\n");
     Out(L"   offered:   " + Pad(d.nDriverVersion.empty() ? L"-" : d.nDriverVersion, 20) + L" " +
         (d.nDriverDate.empty() ? L"(no date)" : d.nDriverDate) + L"\r\n");
   }
-  if (shown == 0) Out(L"All drivers are up to date.\r\n");
-  else Out(std::to_wstring(shown) + L" newer driver(s) offered.\r\n");
-  return shown;
+  if (offered == 0)
+    Out(L"All drivers are up to date.\r\n");
+  else
+    Out(std::to_wstring(offered) + L" newer driver(s) offered.\r\n");
+  if (hidden > 0)
+    Out(std::to_wstring(hidden) +
+        L" hidden offer(s) not counted (zelcli unhide --device UID offers one again).\r\n");
+  return offered;
 }
 
 }  // namespace
 
-int RunScan(const TParsedArgs& args) {
-  TCliMachine m;
+int ScanForOffers(const TParsedArgs& args, TCliMachine& m, TDrvList& devices) {
   PrepareMachine(m, args);
   bool silent = args.Has(L"--silent");
 
-  TDrvList devices;
   TGUIDList classes;
   TScanEnv env;
   env.DrvList = &devices;
@@ -90,6 +95,14 @@ int RunScan(const TParsedArgs& args) {
     return kExitLocalFailure;
   }
   SortDrvListByShowOrder(devices);
+  return -1;
+}
+
+int RunScan(const TParsedArgs& args) {
+  TCliMachine m;
+  TDrvList devices;
+  int code = ScanForOffers(args, m, devices);
+  if (code >= 0) return code;
   return PrintOffers(devices) > 0 ? kExitUpdatesFound : kExitOk;
 }
 

@@ -190,6 +190,26 @@ void TSettingsStore::WriteFlagStr(const std::wstring& name, const std::wstring& 
   if (OpenSettings(key, FKey)) key.WriteString(L"flag_" + name, value);
 }
 
+bool TSettingsStore::DeleteFlag(const std::wstring& name) const {
+  TRegKey key;
+  return OpenSettings(key, FKey) && key.DeleteValue(L"flag_" + name);
+}
+
+std::vector<std::wstring> TSettingsStore::FlagNames(const std::wstring& prefix) const {
+  std::vector<std::wstring> names;
+  TRegKey key;
+  if (!OpenSettings(key, FKey)) return names;
+  const std::wstring start = L"flag_" + prefix;
+  for (const std::wstring& name : key.ValueNames()) {
+    if (name.size() < start.size()) continue;
+    if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(),
+                       static_cast<int>(start.size()), start.c_str(),
+                       static_cast<int>(start.size())) == CSTR_EQUAL)
+      names.push_back(name.substr(5));
+  }
+  return names;
+}
+
 void ReadSettings(TSettings& settings) {
   settings = TSettings();
   LoadConstants(settings);

@@ -1,6 +1,7 @@
 #pragma once
 // The persisted settings, the counters of the last scan and the constants of the program.
 #include <string>
+#include <vector>
 
 #include "core/SysVars.h"
 
@@ -75,6 +76,10 @@ class TSettingsStore {
   // Empty when the value is missing or not a REG_SZ.
   std::wstring ReadFlagStr(const std::wstring& name) const;
   void WriteFlagStr(const std::wstring& name, const std::wstring& value) const;
+  // Removes a marker; true when it existed and is gone.
+  bool DeleteFlag(const std::wstring& name) const;
+  // Names (without "flag_") of the markers whose name begins with prefix, letter case ignored.
+  std::vector<std::wstring> FlagNames(const std::wstring& prefix) const;
 
  private:
   std::wstring FKey;

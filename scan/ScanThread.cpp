@@ -1,5 +1,6 @@
 #include "scan/ScanThread.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -8,6 +9,7 @@
 #include "core/FileUtil.h"
 #include "core/text/Convert.h"
 #include "scan/AnswerMerge.h"
+#include "scan/HiddenOffers.h"
 #include "service/RequestMessages.h"
 #include "service/formats/ApiUrl.h"
 #include "service/formats/Base64.h"
@@ -64,8 +66,11 @@ TScanThread::TScanThread(TScanEnv env, TScanView& view) : FEnv(std::move(env)), 
     TScanEnv* e = &FEnv;
     FEnv.Send = [e](const std::wstring& request, bool silent, std::wstring& answer,
                     TErrInfo& info) {
-      ClientDataSend(e->Packet, ApiUrlInputsFrom(*e->Settings, *e->Vars, e->Store), kApiKindScan, request,
-                     silent, answer, info);
+      // The proxy is read at each send: the settings page may have changed it since.
+      TPacketEnv packet = e->Packet;
+      packet.Proxy = ProxyFromSettings(*e->Settings);
+      ClientDataSend(packet, ApiUrlInputsFrom(*e->Settings, *e->Vars, e->Store), kApiKindScan,
+                     request, silent, answer, info);
     };
   }
 }
@@ -284,7 +289,9 @@ void TScanThread::MergeAnswer() {
   ErrLevel = L"25";
   int items = MergeAnswerItems(FServAnsw, devices, *FEnv.GuidList, *FEnv.Settings);
   ErrLevel = L"26";
-  FEnv.Settings->odDrivers = items;
+  // Hidden offers stay on their records for the results page but count as nothing offered.
+  const int hidden = MarkHiddenOffers(devices, THiddenOffers(FEnv.Store));
+  FEnv.Settings->odDrivers = ErrCode == 0 ? std::max(0, items - hidden) : items;
   if (ErrCode == 0) FEnv.Settings->udDrivers = devices.Count() - items;
   Synchronize([this] { FView.StopBusyProgress(); });
   ErrLevel = L"27";

@@ -6,6 +6,7 @@
 
 #include "core/Settings.h"
 #include "core/SysVars.h"
+#include "service/HttpProxy.h"
 #include "service/formats/ApiUrl.h"
 
 namespace zel {
@@ -21,6 +22,7 @@ struct TErrInfo {
 struct TPacketEnv {
   std::string ServiceKey;  // PUBLICKEYBLOB; ServiceKeyFromResource() in the program
   std::wstring TmpDir;     // where the debug dumps go
+  THTTPProxy Proxy{};      // ProxyFromSettings(settings) of the caller; none: direct
 };
 
 // The service key of this program's resources and its private temporary folder.

@@ -64,6 +64,7 @@ class TScanWindow : public TScanView {
     env.DrvList = &FDevices;
     env.GuidList = &FClasses;
     env.Settings = &FSetup.Settings;
+    env.Store = TSettingsStore::Of(FSetup.Settings);
     env.Vars = &FSetup.Vars;
     env.SysInfo = &FSetup.Info;
     env.Packet.ServiceKey = FSetup.ServiceKey;

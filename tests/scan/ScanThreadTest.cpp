@@ -7,6 +7,8 @@
 
 #include "core/DebugLog.h"
 #include "devices/SetupApi.h"
+#include "scan/HiddenOffers.h"
+#include "tests/service/ForwardingProxy.h"
 #include "tests/support/TestSupport.h"
 
 namespace zel {
@@ -329,6 +331,97 @@ TEST_F(ScanThread, StopDuringExchangeLogsTheAttempt) {
   std::string text = test::ReadFileBytes(log);
   EXPECT_NE(text.find("TScanThread ClientDataSend loop was terminated, step: 3"), std::string::npos)
       << text;
+}
+
+// An answer offering the first two devices of the list.
+std::wstring TwoOffers(const std::wstring& firstVersion, const std::wstring& firstDate) {
+  auto item = [](int id, const std::wstring& vers, const std::wstring& date) {
+    return L"<dev>\r\n<id>" + std::to_wstring(id) + L"</id><date>" + date + L"</date><vers>" +
+           vers + L"</vers><vendor>V</vendor><iddrv>5</iddrv><hwid>X</hwid>"
+           L"<inffile>a.inf</inffile><url>http://127.0.0.1:9/files/a" + std::to_wstring(id) +
+           L".zip</url><fsize>10</fsize><fhash>00112233445566778899AABBCCDDEEFF</fhash>"
+           L"<rank>00000001</rank><sorder>1</sorder><iorder>10</iorder>\r\n</dev>\r\n";
+  };
+  return L"<answer>\r\n<header>\r\n<errcode>0</errcode>\r\n</header>\r\n<devlist>\r\n" +
+         item(1, firstVersion, firstDate) + item(2, L"3.0", L"2021-05-05") +
+         L"</devlist>\r\n</answer>\r\n";
+}
+
+TEST_F(ScanThread, HiddenOfferIsFlaggedCountedOutAndLeftOutOfInstallAll) {
+  const THiddenOffers hidden(FStore);
+  FFakeAnswer = TwoOffers(L"2.0", L"2020-01-01");
+  {
+    TScanThread scan(Env(), FView);
+    Run(scan);
+    ASSERT_TRUE(scan.Success);
+  }
+  ASSERT_EQ(FSettings.odDrivers, 2);
+  ASSERT_TRUE(hidden.Hide(FDevices[1]));
+
+  struct Case {
+    const wchar_t* version;
+    const wchar_t* date;
+    bool hidden;
+  } cases[] = {
+      {L"2.0", L"2020-01-01", true},
+      {L"2.1", L"2020-01-01", false},  // a newer version is offered again
+      {L"2.0", L"2020-02-01", false},  // so is another date of the same version
+      {L"2.0", L"2020-01-01", true},   // and the hidden one stays hidden
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.version) + L" " + c.date);
+    FFakeAnswer = TwoOffers(c.version, c.date);
+    TScanThread scan(Env(), FView);
+    Run(scan);
+    ASSERT_TRUE(scan.Success);
+    const int first = 1;  // the answer's first item
+    ASSERT_EQ(FDevices[first].nDriverVersion, c.version);
+    EXPECT_EQ(FDevices[first].Hidden, c.hidden);
+    EXPECT_EQ(FSettings.odDrivers, c.hidden ? 1 : 2);
+    EXPECT_EQ(FSettings.udDrivers, FDevices.Count() - 2);
+    // Install all skips the hidden offer; the device chosen by hand is still installed.
+    EXPECT_EQ(IsChosenForInstall(FDevices, first, 0), !c.hidden);
+    EXPECT_TRUE(IsChosenForInstall(FDevices, first, first));
+    EXPECT_TRUE(IsChosenForInstall(FDevices, 2, 0));
+    EXPECT_FALSE(IsChosenForInstall(FDevices, 3, 0));  // nothing offered
+  }
+
+  // Brought back, it counts again.
+  EXPECT_TRUE(hidden.Unhide(FDevices[1].DeviceUID));
+  TScanThread scan(Env(), FView);
+  Run(scan);
+  EXPECT_EQ(FSettings.odDrivers, 2);
+  EXPECT_FALSE(FDevices[1].Hidden);
+}
+
+TEST_F(ScanThread, ScanGoesThroughTheStoredProxy) {
+  test::TForwardingProxy proxy;
+  proxy.RequireLogin("scanner", "pa:ss\xc3\xa9");
+  FSettings.UseProxy = true;
+  FSettings.ProxyHost = L"127.0.0.1";
+  FSettings.ProxyPort = std::to_wstring(proxy.Port());
+  FSettings.ProxyLogin = L"scanner";
+  FSettings.ProxyPassw = L"pa:ss\u00e9";
+  TScanEnv env = Env();
+  env.Send = nullptr;  // the worker's own client, which reads the proxy from the settings
+  {
+    TScanThread scan(env, FView);
+    scan.SilentScan = true;
+    Run(scan);
+    EXPECT_TRUE(scan.Success);
+    EXPECT_EQ(scan.ErrCode, 0);
+  }
+  EXPECT_EQ(proxy.Forwarded(), 1);
+  EXPECT_GT(FSettings.odDrivers, 0);
+
+  // Nothing listens at the proxy's address: the service counts as unreachable.
+  FSettings.ProxyPort = std::to_wstring(test::TLocalHttpServer::FreePort());
+  TScanThread scan(env, FView);
+  scan.SilentScan = true;
+  Run(scan);
+  EXPECT_EQ(scan.ErrCode, 9);
+  EXPECT_FALSE(scan.Success);
+  EXPECT_EQ(proxy.Forwarded(), 1);
 }
 
 }  // namespace
