@@ -22,15 +22,15 @@ const char kSmall[] =
     "strrsError = Error\n"
     "strrsWarning = Warning\n"
     "[TInfoForm]\n"
-    "BtnOKLb.Caption = OK\n"
-    "BtnRetryLb.Caption = Retry\n"
+    "BtnOK.Caption = OK\n"
+    "BtnRetry.Caption = Retry\n"
     "[TMainForm]\n"
     "BtnLbAbout.Left = 690\n"
     "@language 3 de\n"
     "[Messages]\n"
     "strrsError = Fehler\n"
     "[TInfoForm]\n"
-    "BtnRetryLb.Caption = Wiederholen\n"
+    "BtnRetry.Caption = Wiederholen\n"
     "[TMainForm]\n"
     "BtnLbAbout.Left = 671\n";
 
@@ -48,11 +48,11 @@ TEST_F(LangStore, MissingTextsComeFromLanguageOne) {
   ASSERT_TRUE(SetActiveLanguage(3));
   EXPECT_EQ(Msg(L"strrsError"), L"Fehler");
   EXPECT_EQ(Msg(L"strrsWarning"), L"Warning");
-  EXPECT_EQ(Text(L"TInfoForm", L"BtnRetryLb.Caption"), L"Wiederholen");
-  EXPECT_EQ(Text(L"TInfoForm", L"BtnOKLb.Caption"), L"OK");
+  EXPECT_EQ(Text(L"TInfoForm", L"BtnRetry.Caption"), L"Wiederholen");
+  EXPECT_EQ(Text(L"TInfoForm", L"BtnOK.Caption"), L"OK");
   EXPECT_EQ(Number(L"TMainForm", L"BtnLbAbout.Left", 0), 671);
   EXPECT_EQ(Number(L"TMainForm", L"Nothing.Left", 5), 5);
-  EXPECT_EQ(Number(L"TInfoForm", L"BtnOKLb.Caption", 7), 7);
+  EXPECT_EQ(Number(L"TInfoForm", L"BtnOK.Caption", 7), 7);
   EXPECT_EQ(Msg(L"strrsNowhere"), L"");
   // Language 5 has no texts at all here: everything is English.
   ASSERT_TRUE(SetActiveLanguage(5));
@@ -124,7 +124,7 @@ TEST(LangResource, EveryLanguageHasEveryMessageAndItsPlaceholders) {
       EXPECT_FALSE(Msg(id).empty()) << lang << " " << EncodeUtf8(id);
     EXPECT_NE(Msg(L"strrsStepOf").find(L"[NUM]"), std::wstring::npos) << lang;
     EXPECT_NE(Msg(L"strrsUnknownErrorEx").find(L"[CODE]"), std::wstring::npos) << lang;
-    EXPECT_FALSE(Text(L"TInfoForm", L"BtnOKLb.Caption").empty()) << lang;
+    EXPECT_FALSE(Text(L"TInfoForm", L"BtnOK.Caption").empty()) << lang;
   }
   // Language 1 and 2 quote the texts the program is known by.
   SetActiveLanguage(2);
@@ -193,7 +193,7 @@ TEST_F(LangOverride, WithoutFilesTheUserIsToldBothPaths) {
 TEST_F(LangOverride, TextFileReplacesOnlyWhatItNamesAndRefreshesWindows) {
   test::WriteFileBytes(FDir.File(L"forms.sil"),
                        "@language 3 de\n[Messages]\nstrrsError = Fehlermeldung\nbroken line\n"
-                       "[TInfoForm]\nBtnOKLb.Caption = Gut\n");
+                       "[TInfoForm]\nBtnOK.Caption = Gut\n");
   SetActiveLanguage(3);
   int hookRuns = 0;
   int hook = AddChangeHook([&] { ++hookRuns; });
@@ -202,8 +202,8 @@ TEST_F(LangOverride, TextFileReplacesOnlyWhatItNamesAndRefreshesWindows) {
   EXPECT_EQ(hookRuns, 1);
   EXPECT_EQ(ActiveLanguage(), 3);
   EXPECT_EQ(Msg(L"strrsError"), L"Fehlermeldung");
-  EXPECT_EQ(Text(L"TInfoForm", L"BtnOKLb.Caption"), L"Gut");
-  EXPECT_EQ(Text(L"TInfoForm", L"BtnRetryLb.Caption"), L"Wiederholen");
+  EXPECT_EQ(Text(L"TInfoForm", L"BtnOK.Caption"), L"Gut");
+  EXPECT_EQ(Text(L"TInfoForm", L"BtnRetry.Caption"), L"Wiederholen");
   EXPECT_EQ(Msg(L"strrsWarning"), L"Warning");
 }
 
