@@ -235,3 +235,21 @@ TEST(LangCheck, PlaceholdersKeepTheirCountAndIgnoreBrackets) {
   EXPECT_EQ(Placeholders(L"[SP] and [SP] %s 100%% [x] [] [A1]"),
             (std::vector<std::string>{"%%", "%s", "[SP]", "[SP]"}));
 }
+
+TEST(LangCheck, FindsTheTextsCodeReadsByName) {
+  const char source[] =
+      "// Msg(L\"strrsInComment\") is read like code: a comment naming a text must be right too\n"
+      "label.SetText(lang::Msg(L\"strrsError\"));\n"
+      "auto t = Text( L\"TInfoForm\" ,\n   L\"BtnOK.Caption\" );\n"
+      "ShowMsg(L\"strrsNotOurs\"); SetText(L\"a\", L\"b\");\n"
+      "Msg(id); Text(L\"TMainForm\", item); Msg(L\"bad\\\"quote\");\n";
+  std::vector<TTextUse> uses = FindTextUses(source);
+  ASSERT_EQ(uses.size(), 3u);
+  EXPECT_EQ(uses[0].Item, L"strrsInComment");
+  EXPECT_EQ(uses[1].Section, L"Messages");
+  EXPECT_EQ(uses[1].Item, L"strrsError");
+  EXPECT_EQ(uses[1].Line, 2);
+  EXPECT_EQ(uses[2].Section, L"TInfoForm");
+  EXPECT_EQ(uses[2].Item, L"BtnOK.Caption");
+  EXPECT_EQ(uses[2].Line, 3);
+}

@@ -18,3 +18,14 @@ fi
 grep -q 'language 9 (cs) lacks Messages/strrsFrom' "$work/faults.txt"
 test ! -e "$work/out.txt"
 echo "gap refused: $(head -1 "$work/faults.txt")"
+
+# A window reading a text by a name nobody translated.
+cp "$src/09-cs.txt" "$work/09-cs.txt"
+printf '%s\n' 'void F() {' '  Show(lang::Msg(L"strrsError"), Text(L"TInfoForm", L"BtnOK.Caption"));' \
+    '  Show(Msg(L"strrsNoSuchText"));' '}' > "$work/window.cpp"
+if "$pack" "$work/out.txt" "$work"/*.txt --uses "$work/window.cpp" 2> "$work/faults.txt"; then
+  echo "a source reading an untranslated text was accepted"; exit 1
+fi
+grep -q 'window.cpp:3: reads Messages/strrsNoSuchText' "$work/faults.txt"
+test "$(wc -l < "$work/faults.txt")" = 2  # that one read, and the count
+echo "unknown read refused: $(head -1 "$work/faults.txt")"

@@ -1,5 +1,8 @@
-// zel-langpack OUT IN...: checks the translation sources and writes them as one data file.
-// Exit 0 when written; 1 with one line per fault on standard error; 2 on bad arguments.
+// zel-langpack OUT IN... [--uses SOURCE...]: checks the translation sources and writes them as
+// one data file. With --uses, every text the given program sources read by literal name
+// (Msg(L"id"), Text(L"window", L"item")) must exist in language 1, so a window cannot show a
+// text nobody translated. Exit 0 when written; 1 with one line per fault on standard error;
+// 2 on bad arguments.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -16,7 +19,10 @@ int main(int argc, char** argv) {
   }
   TLangTable all;
   int faults = 0;
-  for (int i = 2; i < argc; ++i) {
+  int usesFrom = argc;
+  for (int i = 2; i < argc; ++i)
+    if (std::string(argv[i]) == "--uses") usesFrom = i;
+  for (int i = 2; i < usesFrom; ++i) {
     std::ifstream in(argv[i], std::ios::binary);
     if (!in) {
       std::cerr << argv[i] << ": cannot be read\n";
@@ -37,6 +43,17 @@ int main(int argc, char** argv) {
       }
     }
     all.Merge(parsed.Table);
+  }
+  for (int i = usesFrom + 1; i < argc; ++i) {
+    std::ifstream in(argv[i], std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    for (const auto& use : FindTextUses(bytes.str())) {
+      if (all.Find(1, use.Section, use.Item)) continue;
+      std::cerr << argv[i] << ":" << use.Line << ": reads " << EncodeUtf8(use.Section) << "/"
+                << EncodeUtf8(use.Item) << ", which the translations lack\n";
+      ++faults;
+    }
   }
   for (const auto& fault : CheckComplete(all)) {
     std::cerr << "translations: " << fault << "\n";

@@ -65,4 +65,59 @@ std::vector<std::string> CheckComplete(const TLangTable& table) {
   return faults;
 }
 
+namespace {
+
+// Reads a wide literal L"..." (no escapes in names) at pos, after optional blanks.
+bool ReadLiteral(const std::string& s, size_t& pos, std::string& out) {
+  while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\n' || s[pos] == '\t' || s[pos] == '\r'))
+    ++pos;
+  if (s.compare(pos, 2, "L\"") != 0) return false;
+  size_t end = s.find('"', pos + 2);
+  if (end == std::string::npos || s.find('\\', pos + 2) < end) return false;
+  out = s.substr(pos + 2, end - pos - 2);
+  pos = end + 1;
+  return true;
+}
+
+bool Follows(const std::string& s, size_t& pos, char c) {
+  while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\n' || s[pos] == '\t' || s[pos] == '\r'))
+    ++pos;
+  if (pos >= s.size() || s[pos] != c) return false;
+  ++pos;
+  return true;
+}
+
+}  // namespace
+
+std::vector<TTextUse> FindTextUses(const std::string& source) {
+  std::vector<TTextUse> uses;
+  for (const char* call : {"Msg(", "Text("}) {
+    const bool message = call[0] == 'M';
+    size_t at = 0;
+    while ((at = source.find(call, at)) != std::string::npos) {
+      size_t start = at;
+      at += std::char_traits<char>::length(call);
+      // A longer name ending in Msg or Text (ShowMsg, SetText) is another function.
+      if (start > 0) {
+        char before = source[start - 1];
+        if ((before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z') ||
+            (before >= '0' && before <= '9') || before == '_')
+          continue;
+      }
+      size_t pos = at;
+      std::string first, second;
+      if (!ReadLiteral(source, pos, first)) continue;
+      if (!message && !(Follows(source, pos, ',') && ReadLiteral(source, pos, second))) continue;
+      if (!Follows(source, pos, ')')) continue;
+      int line = 1;
+      for (size_t i = 0; i < start; ++i) line += source[i] == '\n';
+      if (message)
+        uses.push_back({kMessageSection, DecodeUtf8(first), line});
+      else
+        uses.push_back({DecodeUtf8(first), DecodeUtf8(second), line});
+    }
+  }
+  return uses;
+}
+
 }  // namespace zel::lang

@@ -16,4 +16,13 @@ std::vector<std::string> Placeholders(const std::wstring& text);
 // message identifier the program reads.
 std::vector<std::string> CheckComplete(const TLangTable& table);
 
+// A text the program's code reads by literal name, through Msg or Text with literal arguments.
+struct TTextUse {
+  std::wstring Section;  // kMessageSection for Msg
+  std::wstring Item;
+  int Line;
+};
+// The literal reads in one source file; reads through variables are not seen.
+std::vector<TTextUse> FindTextUses(const std::string& source);
+
 }  // namespace zel::lang
