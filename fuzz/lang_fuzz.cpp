@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TLangParse second = ParseLangData(written);
   if (!second.Issues.empty() || WriteLangData(second.Table) != written) __builtin_trap();
   CheckComplete(first.Table);
+  FindTextUses(bytes);
   if (DecodeUtf8(EncodeUtf8(DecodeUtf8(bytes))) != DecodeUtf8(bytes)) __builtin_trap();
   return 0;
 }

@@ -94,6 +94,8 @@ std::vector<TTextUse> FindTextUses(const std::string& source) {
   for (const char* call : {"Msg(", "Text("}) {
     const bool message = call[0] == 'M';
     size_t at = 0;
+    size_t counted = 0;  // lines are counted up to here
+    int line = 1;
     while ((at = source.find(call, at)) != std::string::npos) {
       size_t start = at;
       at += std::char_traits<char>::length(call);
@@ -109,8 +111,7 @@ std::vector<TTextUse> FindTextUses(const std::string& source) {
       if (!ReadLiteral(source, pos, first)) continue;
       if (!message && !(Follows(source, pos, ',') && ReadLiteral(source, pos, second))) continue;
       if (!Follows(source, pos, ')')) continue;
-      int line = 1;
-      for (size_t i = 0; i < start; ++i) line += source[i] == '\n';
+      for (; counted < start; ++counted) line += source[counted] == '\n';
       if (message)
         uses.push_back({kMessageSection, DecodeUtf8(first), line});
       else
