@@ -130,7 +130,14 @@ TEST(LangResource, EveryLanguageHasEveryMessageAndItsPlaceholders) {
   SetActiveLanguage(2);
   EXPECT_EQ(Text(L"TMainForm", L"TrayMenuExit.Caption"), L"Exit");
   EXPECT_EQ(Text(L"TAboutForm", L"LabelVersion.Caption"), L"Version:");
+  // Scripts beyond Latin-1 survive the build, the cipher and the decoding.
+  SetActiveLanguage(9);
+  EXPECT_EQ(Msg(L"strrsWarning"), L"Upozorn\u011Bn\u00ED");
+  EXPECT_EQ(Text(L"TMainForm", L"ts7ComboBox1.Item11"), L"My\u0161");
+  SetActiveLanguage(17);
+  EXPECT_EQ(Msg(L"strrsError"), L"\u30A8\u30E9\u30FC");
   SetActiveLanguage(18);
+  EXPECT_EQ(Msg(L"strrsError"), L"\u041E\u0448\u0438\u0431\u043A\u0430");
   EXPECT_EQ(Number(L"TMainForm", L"ts6SgDrvList.CaptionTop", 0), 1);
   SetActiveLanguage(17);
   EXPECT_EQ(Number(L"TMainForm", L"ts6SgDrvList.CaptionTop", 1), 0);
