@@ -16,7 +16,9 @@
 namespace zel {
 namespace {
 
-constexpr DWORD kBufferSize = 1026;
+// Each read is a costly call under Wine: large pieces, sized by what has arrived, so that a
+// slow server is still checked against the limits after every few bytes.
+constexpr DWORD kBufferSize = 64 * 1024;
 constexpr DWORD kSleepTime = 500;
 constexpr int kAttempts = 10;
 
@@ -56,7 +58,17 @@ void WriteAll(HANDLE file, const char* data, DWORD size) {
     RaiseLastOSError(L"WriteFile");
 }
 
+// Milliseconds since `start`, right across the wrap of the tick count.
+uint32_t Elapsed(uint32_t start) { return static_cast<uint32_t>(GetTickCount()) - start; }
+
+std::wstring MiB(uint64_t bytes) { return std::to_wstring(bytes >> 20) + L" MiB"; }
+
 }  // namespace
+
+void THTTPRequest::Fail(int code, const std::wstring& msg) {
+  FReqErrCode = code;
+  FReqErrMsg = msg;
+}
 
 void THTTPRequest::RunQuery() {
   const TRequestURL url = SplitRequestURL(FReqURL);
@@ -69,8 +81,22 @@ void THTTPRequest::RunQuery() {
   FProgBytesReaded = 0;
   FProgTotalBytes = 0;
   FOutStream.clear();
+  FBodyEnded = false;
+  FStartTick = static_cast<uint32_t>(GetTickCount());
 
   const bool download = FSaveToFile && !FFileName.empty();
+  if (download && FHasAnnouncedSize && (FAnnouncedSize < 0 || FAnnouncedSize > kMaxArchiveBytes)) {
+    Fail(kReqErrAnswer, L"Announced size refused: " + std::to_wstring(FAnnouncedSize));
+    return;
+  }
+  // The most body bytes accepted: in memory, the answer cap; in a file, the announced size and
+  // a margin for a repacked archive, or the largest archive when none was announced.
+  uint64_t limit = kMaxAnswerBytes;
+  if (download) {
+    const uint64_t announced = static_cast<uint64_t>(FAnnouncedSize);
+    limit = FHasAnnouncedSize ? announced + announced / 16 + 65536
+                              : static_cast<uint64_t>(kMaxArchiveBytes);
+  }
   const std::wstring partFile = FFileName + L".part";
   uint64_t resumeSize = 0;
   const bool resume = download && PartFileSize(partFile, resumeSize);
@@ -86,7 +112,10 @@ void THTTPRequest::RunQuery() {
     FReqErrMsg = L"Internet context init error(" + std::to_wstring(GetLastError()) + L")";
     return;
   }
-  SetTimeouts(root.Get(), FConnTimeOut);
+  // No single wait may outlast the deadline of an answer held in memory.
+  const int waitMs = !download && FDeadlineMs > 0 && FDeadlineMs < FConnTimeOut ? FDeadlineMs
+                                                                                : FConnTimeOut;
+  SetTimeouts(root.Get(), waitMs);
 
   TInetHandle connection(InternetConnectW(root.Get(), url.Host.c_str(), url.Port, nullptr,
                                           nullptr, INTERNET_SERVICE_HTTP, 0, 0));
@@ -105,7 +134,7 @@ void THTTPRequest::RunQuery() {
     FReqErrMsg = L"URL init error(" + std::to_wstring(GetLastError()) + L")";
     return;
   }
-  SetTimeouts(root.Get(), FConnTimeOut);
+  SetTimeouts(root.Get(), waitMs);
 
   // The bodies of this program are ASCII (URL-encoded forms), so they go out byte for byte.
   const bool hasBody = FReqMethod != rmGET && !FPostData.empty();
@@ -117,17 +146,45 @@ void THTTPRequest::RunQuery() {
     return;
   }
 
-  const int32_t status = StrToInt(QueryHeader(request.Get(), HTTP_QUERY_STATUS_CODE));
+  // A status or length that is no number is a broken answer, not a fault of this program.
+  const std::wstring statusText = QueryHeader(request.Get(), HTTP_QUERY_STATUS_CODE);
+  int32_t status = 0;
+  try {
+    status = StrToInt(statusText);
+  } catch (const EConvertError&) {
+  }
+  if (status < 100 || status > 999) {
+    Fail(kReqErrAnswer, L"Bad status: " + statusText.substr(0, 40));
+    return;
+  }
   FHTTPAnswCode = static_cast<uint32_t>(status);
   FHTTPAnswText = QueryHeader(request.Get(), HTTP_QUERY_STATUS_TEXT);
   FAnswGzipped = QueryHeader(request.Get(), HTTP_QUERY_CONTENT_ENCODING) == L"gzip";
   const std::wstring length = QueryHeader(request.Get(), HTTP_QUERY_CONTENT_LENGTH);
-  FContentLength = length.empty() ? -1 : StrToInt64(length);
+  if (!length.empty()) {
+    try {
+      FContentLength = StrToInt64(length);
+    } catch (const EConvertError&) {
+      FContentLength = -2;
+    }
+    if (FContentLength < 0) {
+      Fail(kReqErrAnswer, L"Bad Content-Length: " + length.substr(0, 40));
+      return;
+    }
+  }
   FProgTotalBytes = FContentLength < 0 ? 0 : static_cast<uint64_t>(FContentLength);
 
   if (status >= 400) {
     FReqErrCode = kReqErrHttpStatus;
     FReqErrMsg = L"HTTP error: " + std::to_wstring(status) + L"-" + FHTTPAnswText;
+  }
+  // An error page is held in memory, whatever the request.
+  const bool toFile = download && status < 400;
+  if (!toFile) limit = kMaxAnswerBytes;
+  const uint64_t resumed = toFile && status == 206 && resume ? resumeSize : 0;
+  if (FContentLength >= 0 && resumed + static_cast<uint64_t>(FContentLength) > limit) {
+    Fail(kReqErrAnswer, L"Answer too large: " + std::to_wstring(FContentLength) + L" bytes");
+    return;
   }
 
   // An error page is no part of the archive: it stays in memory and the files are kept for a
@@ -151,7 +208,14 @@ void THTTPRequest::RunQuery() {
     }
   }
 
-  ReadBody(request.Get(), file.IsValid() ? file.Get() : nullptr);
+  if (!toFile && FContentLength > 0) FOutStream.reserve(static_cast<size_t>(FContentLength));
+  ReadBody(request.Get(), file.IsValid() ? file.Get() : nullptr, limit);
+  // A body shorter than its length: an answer in memory is unusable; a download keeps its
+  // ".part" for the next run to resume.
+  if (FReqErrCode == 0 && !toFile && !FTerminate && FContentLength >= 0 &&
+      FProgBytesReaded < FProgTotalBytes)
+    Fail(kReqErrAnswer, L"Answer ended after " + std::to_wstring(FProgBytesReaded) + L" of " +
+                            std::to_wstring(FProgTotalBytes) + L" bytes");
 
   request.Close();
   connection.Close();
@@ -159,28 +223,69 @@ void THTTPRequest::RunQuery() {
 
   if (file.IsValid()) {
     file.Close();
-    if (FProgBytesReaded == FProgTotalBytes &&
+    const bool complete = FContentLength >= 0 ? FProgBytesReaded == FProgTotalBytes
+                                              : FBodyEnded && FReqErrCode == 0;
+    if (complete &&
         !MoveFileExW(partFile.c_str(), FFileName.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
       RaiseLastOSError(L"MoveFileExW");
   }
 }
 
-void THTTPRequest::ReadBody(void* request, void* file) {
+void THTTPRequest::ReadBody(void* request, void* file, uint64_t limit) {
   std::vector<char> buf(kBufferSize);
+  const bool inMemory = file == nullptr;
+  uint32_t windowStart = static_cast<uint32_t>(GetTickCount());
+  uint64_t windowBytes = 0;
+  // After every wait: the limits that keep a slow or endless server from holding the client.
+  auto tooSlow = [&]() -> bool {
+    if (inMemory) {
+      if (FDeadlineMs > 0 && Elapsed(FStartTick) >= static_cast<uint32_t>(FDeadlineMs)) {
+        Fail(kReqErrAnswer, L"Answer not complete within " + std::to_wstring(FDeadlineMs) + L" ms");
+        return true;
+      }
+      return false;
+    }
+    if (FLowSpeedMs <= 0 || Elapsed(windowStart) < static_cast<uint32_t>(FLowSpeedMs)) return false;
+    if (windowBytes < FLowSpeedBytes) {
+      Fail(kReqErrAnswer, L"Download slower than " + std::to_wstring(FLowSpeedBytes) +
+                              L" bytes in " + std::to_wstring(FLowSpeedMs) + L" ms");
+      return true;
+    }
+    windowStart = static_cast<uint32_t>(GetTickCount());
+    windowBytes = 0;
+    return false;
+  };
   for (;;) {
     DWORD available = 0;
+    bool queried = false;
     for (int tries = 1; tries <= kAttempts; ++tries) {
-      if (InternetQueryDataAvailable(request, &available, 0, 0)) break;
+      if (InternetQueryDataAvailable(request, &available, 0, 0)) {
+        queried = true;
+        break;
+      }
+      if (tooSlow()) return;
       if (tries < kAttempts) Sleep(kSleepTime);
     }
+    if (tooSlow()) return;
+    const DWORD want = queried && available > 0 && available < kBufferSize ? available : kBufferSize;
     DWORD got = 0;
-    if (!InternetReadFile(request, buf.data(), kBufferSize, &got) || got == 0) break;
+    if (!InternetReadFile(request, buf.data(), want, &got)) break;
+    if (got == 0) {
+      FBodyEnded = queried;
+      break;
+    }
+    if (FProgBytesReaded + got > limit) {
+      Fail(kReqErrAnswer, L"Answer larger than " + (limit >= (1u << 20) ? MiB(limit)
+                                                        : std::to_wstring(limit) + L" bytes"));
+      return;
+    }
     if (file != nullptr)
       WriteAll(file, buf.data(), got);
     else
       FOutStream.append(buf.data(), got);
     FProgBytesReaded += got;
+    windowBytes += got;
     if (FHTTPRequestProgress) FHTTPRequestProgress(*this, FProgBytesReaded, FProgTotalBytes);
     if (FTerminate) break;
   }
@@ -189,7 +294,7 @@ void THTTPRequest::ReadBody(void* request, void* file) {
 std::wstring THTTPRequest::ReqAnswerStr() {
   if (FOutStream.empty()) return L"";
   if (FAnswGzipped) {
-    FOutStream = GzipDecode(FOutStream);
+    FOutStream = GzipDecode(FOutStream, kMaxInflatedBytes);
     FAnswGzipped = false;
   }
   return Utf8ToWide(FOutStream);
