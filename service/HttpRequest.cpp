@@ -63,6 +63,212 @@ uint32_t Elapsed(uint32_t start) { return static_cast<uint32_t>(GetTickCount()) 
 
 std::wstring MiB(uint64_t bytes) { return std::to_wstring(bytes >> 20) + L" MiB"; }
 
+// Sending and reading the answer's head, on a thread of its own. A server that trickles its
+// head a byte at a time keeps HttpSendRequestW busy for as long as it likes, and closing the
+// handles from another thread does not end the call under Wine. So the caller waits for the
+// thread only until its deadline; a late thread finishes alone and closes the handles itself.
+class TSendJob {
+ public:
+  TSendJob(TInetHandle& root, TInetHandle& connection, TInetHandle& request, std::wstring headers,
+           std::string body)
+      : FRoot(root.Release()),
+        FConnection(connection.Release()),
+        FRequest(request.Release()),
+        FHeaders(std::move(headers)),
+        FBody(std::move(body)),
+        FDone(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+  // Starts the thread; false when it cannot start (then the job is the caller's alone).
+  bool Start() {
+    if (FDone == nullptr) return false;
+    InterlockedIncrement(&FRefs);  // the thread's, before it can run and let go of it
+    HANDLE thread = CreateThread(nullptr, 0, Proc, this, 0, nullptr);
+    if (thread == nullptr) {
+      InterlockedDecrement(&FRefs);
+      return false;
+    }
+    CloseHandle(thread);
+    return true;
+  }
+  void RunHere() { Send(); }
+
+  // True when the send ended within `ms` (after RunHere: at once); the handles go back to
+  // the owners and Ok/Error tell the outcome.
+  bool Wait(DWORD ms, TInetHandle& root, TInetHandle& connection, TInetHandle& request) {
+    if (FDone != nullptr && WaitForSingleObject(FDone, ms) != WAIT_OBJECT_0) return false;
+    root = TInetHandle(std::exchange(FRoot, nullptr));
+    connection = TInetHandle(std::exchange(FConnection, nullptr));
+    request = TInetHandle(std::exchange(FRequest, nullptr));
+    return true;
+  }
+  BOOL Ok() const { return FOk; }
+  DWORD Error() const { return FError; }
+
+  void Release() {
+    if (InterlockedDecrement(&FRefs) == 0) delete this;
+  }
+
+ private:
+  ~TSendJob() {
+    // The request first, the root last, as the chain was opened.
+    for (HINTERNET h : {FRequest, FConnection, FRoot})
+      if (h != nullptr) InternetCloseHandle(h);
+    if (FDone != nullptr) CloseHandle(FDone);
+  }
+
+  static DWORD WINAPI Proc(void* self) {
+    auto* job = static_cast<TSendJob*>(self);
+    job->Send();
+    job->Release();
+    return 0;
+  }
+
+  void Send() {
+    // The bodies of this program are ASCII (URL-encoded forms), so they go out byte for byte.
+    FOk = HttpSendRequestW(FRequest, FHeaders.c_str(), static_cast<DWORD>(FHeaders.size()),
+                           FBody.empty() ? nullptr : &FBody[0], static_cast<DWORD>(FBody.size()));
+    FError = FOk ? 0 : GetLastError();
+    if (FDone != nullptr) SetEvent(FDone);
+  }
+
+  volatile LONG FRefs = 1;
+  HINTERNET FRoot, FConnection, FRequest;
+  std::wstring FHeaders;
+  std::string FBody;
+  HANDLE FDone;
+  BOOL FOk = FALSE;
+  DWORD FError = 0;
+};
+
+// Reading the body, on a thread of its own for the same reason: a server that promises more
+// than it sends can hold InternetReadFile far beyond the receive time-out under Wine. The
+// thread queues what it reads (a bounded amount ahead of the caller); the caller takes it with
+// its own deadline and, once it stops caring, leaves the thread to end and close the handles.
+class TBodyJob {
+ public:
+  TBodyJob(TInetHandle& root, TInetHandle& connection, TInetHandle& request)
+      : FRoot(root.Release()),
+        FConnection(connection.Release()),
+        FRequest(request.Release()),
+        FSignal(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    InitializeCriticalSection(&FLock);
+  }
+
+  // Starts the thread; when it cannot start, the body is read here and now.
+  void Start() {
+    InterlockedIncrement(&FRefs);  // the thread's, before it can run and let go of it
+    HANDLE thread = FSignal == nullptr ? nullptr : CreateThread(nullptr, 0, Proc, this, 0, nullptr);
+    if (thread == nullptr) {
+      InterlockedDecrement(&FRefs);
+      Read();
+      return;
+    }
+    CloseHandle(thread);
+  }
+
+  // Waits up to ms for bytes or the end, and appends what has arrived to `out`. True once the
+  // body has ended (`ended`: the server ended it, rather than a failure).
+  bool Take(DWORD ms, std::string& out, bool& ended) {
+    EnterCriticalSection(&FLock);
+    bool waiting = FQueue.empty() && !FDone;
+    LeaveCriticalSection(&FLock);
+    if (waiting && FSignal != nullptr) WaitForSingleObject(FSignal, ms);
+    EnterCriticalSection(&FLock);
+    out.append(FQueue);
+    FQueue.clear();
+    const bool done = FDone;
+    ended = FEnded;
+    LeaveCriticalSection(&FLock);
+    return done;
+  }
+
+  // The caller is done with the body: the thread stops after its current read.
+  void Stop() { InterlockedExchange(&FStop, 1); }
+
+  void Release() {
+    if (InterlockedDecrement(&FRefs) == 0) delete this;
+  }
+
+ private:
+  ~TBodyJob() {
+    for (HINTERNET h : {FRequest, FConnection, FRoot})
+      if (h != nullptr) InternetCloseHandle(h);
+    if (FSignal != nullptr) CloseHandle(FSignal);
+    DeleteCriticalSection(&FLock);
+  }
+
+  static DWORD WINAPI Proc(void* self) {
+    auto* job = static_cast<TBodyJob*>(self);
+    job->Read();
+    job->Release();
+    return 0;
+  }
+
+  size_t Queued() {
+    EnterCriticalSection(&FLock);
+    size_t n = FQueue.size();
+    LeaveCriticalSection(&FLock);
+    return n;
+  }
+
+  void Read() {
+    std::vector<char> buf(kBufferSize);
+    bool ended = false;
+    while (FStop == 0) {
+      // A bounded amount ahead of the caller.
+      while (Queued() >= kQueueLimit && FStop == 0) Sleep(5);
+      DWORD available = 0;
+      bool queried = false;
+      for (int tries = 1; tries <= kAttempts && FStop == 0; ++tries) {
+        if (InternetQueryDataAvailable(FRequest, &available, 0, 0)) {
+          queried = true;
+          break;
+        }
+        if (tries < kAttempts) Sleep(kSleepTime);
+      }
+      if (FStop != 0) break;
+      // What has arrived, so that a slow server costs no long waits; large pieces otherwise.
+      const DWORD want =
+          queried && available > 0 && available < kBufferSize ? available : kBufferSize;
+      DWORD got = 0;
+      if (!InternetReadFile(FRequest, buf.data(), want, &got)) break;
+      if (got == 0) {
+        ended = queried;
+        break;
+      }
+      EnterCriticalSection(&FLock);
+      FQueue.append(buf.data(), got);
+      LeaveCriticalSection(&FLock);
+      if (FSignal != nullptr) SetEvent(FSignal);
+    }
+    EnterCriticalSection(&FLock);
+    FDone = true;
+    FEnded = ended;
+    LeaveCriticalSection(&FLock);
+    if (FSignal != nullptr) SetEvent(FSignal);
+  }
+
+  static constexpr size_t kQueueLimit = 16 * kBufferSize;
+
+  volatile LONG FRefs = 1;
+  volatile LONG FStop = 0;
+  HINTERNET FRoot, FConnection, FRequest;
+  HANDLE FSignal;
+  CRITICAL_SECTION FLock;
+  std::string FQueue;
+  bool FDone = false;
+  bool FEnded = false;
+};
+
+// Closing a request whose body was not read can block while WinINet drains it: a refused
+// answer is closed on a thread of its own.
+void CloseInBackground(TInetHandle& root, TInetHandle& connection, TInetHandle& request) {
+  auto* job = new TBodyJob(root, connection, request);
+  job->Stop();
+  job->Start();
+  job->Release();
+}
+
 }  // namespace
 
 void THTTPRequest::Fail(int code, const std::wstring& msg) {
@@ -136,13 +342,29 @@ void THTTPRequest::RunQuery() {
   }
   SetTimeouts(root.Get(), waitMs);
 
-  // The bodies of this program are ASCII (URL-encoded forms), so they go out byte for byte.
+  // The head must arrive within the answer's deadline (in memory) or the stall window (a
+  // download); whatever time it takes counts against the deadline of the body as well.
   const bool hasBody = FReqMethod != rmGET && !FPostData.empty();
-  if (!HttpSendRequestW(request.Get(), headers.c_str(), static_cast<DWORD>(headers.size()),
-                        hasBody ? const_cast<char*>(FPostData.data()) : nullptr,
-                        hasBody ? static_cast<DWORD>(FPostData.size()) : 0)) {
+  const int headMs = !download ? FDeadlineMs : FLowSpeedMs > 0 ? 2 * FLowSpeedMs : 0;
+  auto* job = new TSendJob(root, connection, request, headers,
+                           hasBody ? FPostData : std::string());
+  bool sent = true;
+  if (headMs > 0 && job->Start()) {
+    sent = job->Wait(static_cast<DWORD>(headMs), root, connection, request);
+  } else {
+    job->RunHere();
+    job->Wait(INFINITE, root, connection, request);
+  }
+  const BOOL sendOk = job->Ok();
+  const DWORD sendError = job->Error();
+  job->Release();
+  if (!sent) {
+    Fail(kReqErrAnswer, L"No answer head within " + std::to_wstring(headMs) + L" ms");
+    return;
+  }
+  if (!sendOk) {
     FReqErrCode = kReqErrSend;
-    FReqErrMsg = L"Send Request error (C:" + std::to_wstring(GetLastError()) + L")";
+    FReqErrMsg = L"Send Request error (C:" + std::to_wstring(sendError) + L")";
     return;
   }
 
@@ -155,6 +377,7 @@ void THTTPRequest::RunQuery() {
   }
   if (status < 100 || status > 999) {
     Fail(kReqErrAnswer, L"Bad status: " + statusText.substr(0, 40));
+    CloseInBackground(root, connection, request);
     return;
   }
   FHTTPAnswCode = static_cast<uint32_t>(status);
@@ -169,6 +392,7 @@ void THTTPRequest::RunQuery() {
     }
     if (FContentLength < 0) {
       Fail(kReqErrAnswer, L"Bad Content-Length: " + length.substr(0, 40));
+      CloseInBackground(root, connection, request);
       return;
     }
   }
@@ -184,6 +408,7 @@ void THTTPRequest::RunQuery() {
   const uint64_t resumed = toFile && status == 206 && resume ? resumeSize : 0;
   if (FContentLength >= 0 && resumed + static_cast<uint64_t>(FContentLength) > limit) {
     Fail(kReqErrAnswer, L"Answer too large: " + std::to_wstring(FContentLength) + L" bytes");
+    CloseInBackground(root, connection, request);
     return;
   }
 
@@ -209,7 +434,7 @@ void THTTPRequest::RunQuery() {
   }
 
   if (!toFile && FContentLength > 0) FOutStream.reserve(static_cast<size_t>(FContentLength));
-  ReadBody(request.Get(), file.IsValid() ? file.Get() : nullptr, limit);
+  ReadBody(root, connection, request, file.IsValid() ? file.Get() : nullptr, limit);
   // A body shorter than its length: an answer in memory is unusable; a download keeps its
   // ".part" for the next run to resume.
   if (FReqErrCode == 0 && !toFile && !FTerminate && FContentLength >= 0 &&
@@ -232,8 +457,8 @@ void THTTPRequest::RunQuery() {
   }
 }
 
-void THTTPRequest::ReadBody(void* request, void* file, uint64_t limit) {
-  std::vector<char> buf(kBufferSize);
+void THTTPRequest::ReadBody(TInetHandle& root, TInetHandle& connection, TInetHandle& request,
+                            void* file, uint64_t limit) {
   const bool inMemory = file == nullptr;
   uint32_t windowStart = static_cast<uint32_t>(GetTickCount());
   uint64_t windowBytes = 0;
@@ -256,39 +481,46 @@ void THTTPRequest::ReadBody(void* request, void* file, uint64_t limit) {
     windowBytes = 0;
     return false;
   };
+  // How long one wait for bytes may last before the limits are looked at again.
+  auto waitMs = [&]() -> DWORD {
+    if (inMemory) {
+      if (FDeadlineMs <= 0) return INFINITE;
+      const uint32_t spent = Elapsed(FStartTick);
+      return spent >= static_cast<uint32_t>(FDeadlineMs) ? 0 : FDeadlineMs - spent;
+    }
+    return FLowSpeedMs > 0 ? static_cast<DWORD>(FLowSpeedMs) : INFINITE;
+  };
+
+  auto* job = new TBodyJob(root, connection, request);
+  job->Start();
+  std::string chunk;
   for (;;) {
-    DWORD available = 0;
-    bool queried = false;
-    for (int tries = 1; tries <= kAttempts; ++tries) {
-      if (InternetQueryDataAvailable(request, &available, 0, 0)) {
-        queried = true;
+    chunk.clear();
+    bool ended = false;
+    const bool done = job->Take(waitMs(), chunk, ended);
+    if (!chunk.empty()) {
+      if (FProgBytesReaded + chunk.size() > limit) {
+        Fail(kReqErrAnswer, L"Answer larger than " + (limit >= (1u << 20) ? MiB(limit)
+                                                          : std::to_wstring(limit) + L" bytes"));
         break;
       }
-      if (tooSlow()) return;
-      if (tries < kAttempts) Sleep(kSleepTime);
+      if (file != nullptr)
+        WriteAll(file, chunk.data(), static_cast<DWORD>(chunk.size()));
+      else
+        FOutStream.append(chunk);
+      FProgBytesReaded += chunk.size();
+      windowBytes += chunk.size();
+      if (FHTTPRequestProgress) FHTTPRequestProgress(*this, FProgBytesReaded, FProgTotalBytes);
+      if (FTerminate) break;
     }
-    if (tooSlow()) return;
-    const DWORD want = queried && available > 0 && available < kBufferSize ? available : kBufferSize;
-    DWORD got = 0;
-    if (!InternetReadFile(request, buf.data(), want, &got)) break;
-    if (got == 0) {
-      FBodyEnded = queried;
+    if (done) {
+      FBodyEnded = ended;
       break;
     }
-    if (FProgBytesReaded + got > limit) {
-      Fail(kReqErrAnswer, L"Answer larger than " + (limit >= (1u << 20) ? MiB(limit)
-                                                        : std::to_wstring(limit) + L" bytes"));
-      return;
-    }
-    if (file != nullptr)
-      WriteAll(file, buf.data(), got);
-    else
-      FOutStream.append(buf.data(), got);
-    FProgBytesReaded += got;
-    windowBytes += got;
-    if (FHTTPRequestProgress) FHTTPRequestProgress(*this, FProgBytesReaded, FProgTotalBytes);
-    if (FTerminate) break;
+    if (tooSlow()) break;
   }
+  job->Stop();
+  job->Release();
 }
 
 std::wstring THTTPRequest::ReqAnswerStr() {

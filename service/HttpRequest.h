@@ -33,7 +33,8 @@ constexpr int kLowSpeedWindowMs = 30000;
 constexpr int64_t kMaxArchiveBytes = int64_t(4) << 30;
 
 class THTTPRequest;
-// Called after every read with the body bytes held so far (resumed bytes included) and the
+class TInetHandle;
+// Called after every piece of the body taken in, with the bytes held so far (resumed included) and the
 // expected total (0 when the answer has no Content-Length).
 using THTTPRequestProgressProc =
     std::function<void(THTTPRequest& sender, uint64_t bytesReaded, uint64_t totalBytes)>;
@@ -93,7 +94,8 @@ class THTTPRequest {
   std::wstring ReqAnswerStr();
 
  private:
-  void ReadBody(void* request, void* file, uint64_t limit);
+  void ReadBody(TInetHandle& root, TInetHandle& connection, TInetHandle& request, void* file,
+                uint64_t limit);
   void Fail(int code, const std::wstring& msg);
 
   std::wstring FReqURL;

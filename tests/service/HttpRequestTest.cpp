@@ -288,6 +288,10 @@ TEST(HttpRequest, HostileAnswersEndAsServiceFaults) {
   trickle.PieceBytes = 1;
   trickle.PauseMs = 300;
   trickle.PiecesAfter = trickle.Bytes.find("\r\n\r\n") + 4;
+  // About eight seconds of head, if the client waited for all of it.
+  TServedReply headTrickle{"HTTP/1.0 200 OK\r\nX-Pad: 0123456789\r\nContent-Length: 2\r\n\r\nok"};
+  headTrickle.PieceBytes = 1;
+  headTrickle.PauseMs = 140;
   TServedReply promisesMore = HttpReply(200, "OK", answer, "Content-Length: 5000\r\n", false);
   TServedReply promisesAndWaits = promisesMore;
   promisesAndWaits.HoldMs = 4000;
@@ -298,6 +302,7 @@ TEST(HttpRequest, HostileAnswersEndAsServiceFaults) {
       {"length beyond the body, closed", promisesMore},
       {"length beyond the body, held open", promisesAndWaits},
       {"trickle", trickle},
+      {"trickled head", headTrickle},
       {"status beyond 32 bits", badStatus},
       {"length not a number", HttpReply(200, "OK", answer, "Content-Length: 12ab\r\n", false)},
       {"negative length", HttpReply(200, "OK", answer, "Content-Length: -5\r\n", false)},
@@ -315,7 +320,7 @@ TEST(HttpRequest, HostileAnswersEndAsServiceFaults) {
     const DWORD took = GetTickCount() - start;
     EXPECT_EQ(req.ReqErrCode(), kReqErrAnswer) << req.ReqErrMsg();
     EXPECT_LE(req.OutStream().size(), kMaxAnswerBytes);
-    EXPECT_LT(took, 12000u);
+    EXPECT_LT(took, 6000u) << "ms";
     EXPECT_EQ(req.ReqAnswerStr().size() <= kMaxAnswerBytes, true);
   }
 }
