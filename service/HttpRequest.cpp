@@ -227,9 +227,10 @@ class TBodyJob {
         if (tries < kAttempts) Sleep(kSleepTime);
       }
       if (FStop != 0) break;
-      // What has arrived, so that a slow server costs no long waits; large pieces otherwise.
-      const DWORD want =
-          queried && available > 0 && available < kBufferSize ? available : kBufferSize;
+      // A trickle is taken as it comes, so that the caller sees its bytes within its window; a
+      // stream (WinINet holds up to 8 KiB ready) in large pieces, each read being costly.
+      const DWORD want = queried && available > 0 && available < kStreamingBytes ? available
+                                                                                 : kBufferSize;
       DWORD got = 0;
       if (!InternetReadFile(FRequest, buf.data(), want, &got)) break;
       if (got == 0) {
@@ -249,6 +250,7 @@ class TBodyJob {
   }
 
   static constexpr size_t kQueueLimit = 16 * kBufferSize;
+  static constexpr DWORD kStreamingBytes = 4096;
 
   volatile LONG FRefs = 1;
   volatile LONG FStop = 0;

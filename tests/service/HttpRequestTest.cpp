@@ -226,6 +226,7 @@ TEST(HttpRequest, TerminateKeepsWhatArrivedForTheNextRun) {
   test::TTempDir dir;
   const std::wstring file = dir.File(L"drv.zip");
   TArchiveServer archive;
+  archive.Body = Pattern(2u << 20);  // far more than one read brings
   TLocalHttpServer server(std::ref(archive));
 
   uint64_t stoppedAt = 0;
