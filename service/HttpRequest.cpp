@@ -501,6 +501,13 @@ void THTTPRequest::ReadBody(TInetHandle& root, TInetHandle& connection, TInetHan
     bool ended = false;
     const bool done = job->Take(waitMs(), chunk, ended);
     if (!chunk.empty()) {
+      // More than the length announced: the framing is broken. WinINet under Wine hands on the
+      // rest of a gzip-encoded body that runs past its Content-Length.
+      if (FContentLength >= 0 && FProgBytesReaded + chunk.size() > FProgTotalBytes) {
+        Fail(kReqErrAnswer, L"Answer longer than its Content-Length of " +
+                                std::to_wstring(FContentLength) + L" bytes");
+        break;
+      }
       if (FProgBytesReaded + chunk.size() > limit) {
         Fail(kReqErrAnswer, L"Answer larger than " + (limit >= (1u << 20) ? MiB(limit)
                                                           : std::to_wstring(limit) + L" bytes"));

@@ -18,7 +18,10 @@ TEST(HostileService, EveryBrokenAnswerIsAServiceError) {
   for (const char* mode : {"huge", "gzip_bomb", "long_length", "short_length", "many_items",
                            "far_values", "big_numbers", "bad_status", "nan_fields"}) {
     SCOPED_TRACE(mode);
-    test::WriteFileBytes(state + L"\\faults", std::string("hostile=") + mode + "\n");
+    // Written aside and renamed: the service must never read a half-written faults file.
+    test::WriteFileBytes(state + L"\\faults.new", std::string("hostile=") + mode + "\n");
+    ASSERT_TRUE(MoveFileExW((state + L"\\faults.new").c_str(), (state + L"\\faults").c_str(),
+                            MOVEFILE_REPLACE_EXISTING));
     const std::string noInput;
     const DWORD start = GetTickCount();
     test::TProcessResult r =
