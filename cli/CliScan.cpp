@@ -85,6 +85,10 @@ int ScanForOffers(const TParsedArgs& args, TCliMachine& m, TDrvList& devices) {
     Err(L"zelcli: the driver service could not be reached (" + scan.ErrMsg_i + L")\r\n");
     return kExitNoService;
   }
+  if (scan.ErrCode == kErrCodeServiceFault) {
+    Err(L"zelcli: the driver service sent an unusable answer: " + scan.ErrMsg + L"\r\n");
+    return kExitServiceError;
+  }
   if (scan.ErrCode > 0) {
     Err(L"zelcli: the driver service answered with error " + std::to_wstring(scan.ErrCode) +
         L" (" + std::to_wstring(scan.ApiIntErrCode) + L"): " + scan.ErrMsg + L"\r\n");

@@ -23,7 +23,7 @@ void ProcessServerAnswHeader(const std::wstring& answer, TServerAnswHeader& head
 }
 
 int MergeAnswerItems(const std::wstring& answer, TDrvList& list, TGUIDList& classes,
-                     TSettings& settings) {
+                     TSettings& settings, int* faults) {
   settings.IsSysUpdated = true;
   TMergeOutcome out = MergeAnswerItems(
       answer, list.Count(),
@@ -52,6 +52,7 @@ int MergeAnswerItems(const std::wstring& answer, TDrvList& list, TGUIDList& clas
       },
       DebugLog);
   settings.IsSysUpdated = out.IsSysUpdated;
+  if (faults != nullptr) *faults = out.Faults;
   return out.Count;
 }
 

@@ -14,9 +14,9 @@ void ProcessServerAnswHeader(const std::wstring& answer, TServerAnswHeader& head
 // Reads every item of the answer into the record at its <id> (1..list.Count(); items outside
 // that range are skipped and logged), marks the first class of the same name (letter case
 // ignored) as having news, sets settings.IsSysUpdated (false when an offer has no archive
-// address) and returns the number of items read. Raises EConvertError for an <id> that is not
-// a number.
+// address) and returns the number of items read. Items whose <id> is not a number or no device
+// are skipped, logged and counted in `faults` (when given).
 int MergeAnswerItems(const std::wstring& answer, TDrvList& list, TGUIDList& classes,
-                     TSettings& settings);
+                     TSettings& settings, int* faults = nullptr);
 
 }  // namespace zel

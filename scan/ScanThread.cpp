@@ -214,6 +214,15 @@ void TScanThread::SendScanRequest() {
       return;
     }
     FEnv.Send(request, SilentScan, FServAnsw, info);
+    if (info.ServiceFault) {
+      // The service answered with something unusable: asking again would not mend it.
+      ErrCode_i = info.ErrCode;
+      ErrMsg_i = info.Detail;
+      ErrCode = kErrCodeServiceFault;
+      ErrMsg = info.Detail;
+      Log(L" Unusable answer: " + info.Detail);
+      return;
+    }
     if (!FServAnsw.empty() && info.HttpCode == 200) {
       // A failed attempt before this one may have left its code behind; this answer counts.
       ErrCode = 0;
@@ -287,11 +296,18 @@ void TScanThread::MergeAnswer() {
     d.URL.clear();
   }
   ErrLevel = L"25";
-  int items = MergeAnswerItems(FServAnsw, devices, *FEnv.GuidList, *FEnv.Settings);
+  int faults = 0;
+  int items = MergeAnswerItems(FServAnsw, devices, *FEnv.GuidList, *FEnv.Settings, &faults);
   ErrLevel = L"26";
+  // Values that did not fit were skipped and logged; the rest is used, the fault reported.
+  faults += ServerAnswHeader.Faults;
+  if (faults > 0 && ErrCode <= 0) {
+    ErrCode = kErrCodeServiceFault;
+    ErrMsg = L"The service's answer held " + std::to_wstring(faults) + L" unusable value(s)";
+  }
   // Hidden offers stay on their records for the results page but count as nothing offered.
   const int hidden = MarkHiddenOffers(devices, THiddenOffers(FEnv.Store));
-  FEnv.Settings->odDrivers = ErrCode == 0 ? std::max(0, items - hidden) : items;
+  FEnv.Settings->odDrivers = std::max(0, items - hidden);
   if (ErrCode == 0) FEnv.Settings->udDrivers = devices.Count() - items;
   Synchronize([this] { FView.StopBusyProgress(); });
   ErrLevel = L"27";

@@ -68,6 +68,10 @@ std::vector<TDevListRecord> LoadDevListFile(const std::wstring& fileName) {
   for (;;) {
     if (!ReadFile(f.Get(), buf, sizeof(buf), &got, nullptr)) RaiseLastOSError(L"ReadFile");
     if (got == 0) break;
+    // A list of a few thousand devices is a few megabytes; beyond the cap it is not ours.
+    if (bytes.size() + got > kMaxDevListFileBytes)
+      throw EDevListFormat("device list file: larger than " +
+                           std::to_string(kMaxDevListFileBytes >> 20) + " MiB");
     bytes.append(buf, got);
   }
   return ReadDevListXml(bytes);

@@ -10,7 +10,9 @@ namespace zel {
 
 // Replaces fileName. Raises EOSError when it cannot be written.
 void SaveDevListFile(const std::vector<TDevListRecord>& records, const std::wstring& fileName);
-// Raises EOSError when the file cannot be read, EDevListFormat when it is malformed.
+constexpr size_t kMaxDevListFileBytes = size_t(64) << 20;
+// Raises EOSError when the file cannot be read, EDevListFormat when it is malformed or larger
+// than kMaxDevListFileBytes.
 std::vector<TDevListRecord> LoadDevListFile(const std::wstring& fileName);
 
 // The 27 saved fields of a device record and back (the two rank fields are not saved).

@@ -16,7 +16,9 @@
 namespace zel {
 namespace {
 
-constexpr DWORD kBufferSize = 1026;
+// Each read is a costly call under Wine: large pieces, sized by what has arrived, so that a
+// slow server is still checked against the limits after every few bytes.
+constexpr DWORD kBufferSize = 64 * 1024;
 constexpr DWORD kSleepTime = 500;
 constexpr int kAttempts = 10;
 
@@ -76,7 +78,225 @@ void SetProxyLogin(HINTERNET connection, const THTTPProxy& proxy) {
                      static_cast<DWORD>(proxy.Password.size() + 1));
 }
 
+// Milliseconds since `start`, right across the wrap of the tick count.
+uint32_t Elapsed(uint32_t start) { return static_cast<uint32_t>(GetTickCount()) - start; }
+
+std::wstring MiB(uint64_t bytes) { return std::to_wstring(bytes >> 20) + L" MiB"; }
+
+// Sending and reading the answer's head, on a thread of its own. A server that trickles its
+// head a byte at a time keeps HttpSendRequestW busy for as long as it likes, and closing the
+// handles from another thread does not end the call under Wine. So the caller waits for the
+// thread only until its deadline; a late thread finishes alone and closes the handles itself.
+class TSendJob {
+ public:
+  TSendJob(TInetHandle& root, TInetHandle& connection, TInetHandle& request, std::wstring headers,
+           std::string body)
+      : FRoot(root.Release()),
+        FConnection(connection.Release()),
+        FRequest(request.Release()),
+        FHeaders(std::move(headers)),
+        FBody(std::move(body)),
+        FDone(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+  // Starts the thread; false when it cannot start (then the job is the caller's alone).
+  bool Start() {
+    if (FDone == nullptr) return false;
+    InterlockedIncrement(&FRefs);  // the thread's, before it can run and let go of it
+    HANDLE thread = CreateThread(nullptr, 0, Proc, this, 0, nullptr);
+    if (thread == nullptr) {
+      InterlockedDecrement(&FRefs);
+      return false;
+    }
+    CloseHandle(thread);
+    return true;
+  }
+  void RunHere() { Send(); }
+
+  // True when the send ended within `ms` (after RunHere: at once); the handles go back to
+  // the owners and Ok/Error tell the outcome.
+  bool Wait(DWORD ms, TInetHandle& root, TInetHandle& connection, TInetHandle& request) {
+    if (FDone != nullptr && WaitForSingleObject(FDone, ms) != WAIT_OBJECT_0) return false;
+    root = TInetHandle(std::exchange(FRoot, nullptr));
+    connection = TInetHandle(std::exchange(FConnection, nullptr));
+    request = TInetHandle(std::exchange(FRequest, nullptr));
+    return true;
+  }
+  BOOL Ok() const { return FOk; }
+  DWORD Error() const { return FError; }
+
+  void Release() {
+    if (InterlockedDecrement(&FRefs) == 0) delete this;
+  }
+
+ private:
+  ~TSendJob() {
+    // The request first, the root last, as the chain was opened.
+    for (HINTERNET h : {FRequest, FConnection, FRoot})
+      if (h != nullptr) InternetCloseHandle(h);
+    if (FDone != nullptr) CloseHandle(FDone);
+  }
+
+  static DWORD WINAPI Proc(void* self) {
+    auto* job = static_cast<TSendJob*>(self);
+    job->Send();
+    job->Release();
+    return 0;
+  }
+
+  void Send() {
+    // The bodies of this program are ASCII (URL-encoded forms), so they go out byte for byte.
+    FOk = HttpSendRequestW(FRequest, FHeaders.c_str(), static_cast<DWORD>(FHeaders.size()),
+                           FBody.empty() ? nullptr : &FBody[0], static_cast<DWORD>(FBody.size()));
+    FError = FOk ? 0 : GetLastError();
+    if (FDone != nullptr) SetEvent(FDone);
+  }
+
+  volatile LONG FRefs = 1;
+  HINTERNET FRoot, FConnection, FRequest;
+  std::wstring FHeaders;
+  std::string FBody;
+  HANDLE FDone;
+  BOOL FOk = FALSE;
+  DWORD FError = 0;
+};
+
+// Reading the body, on a thread of its own for the same reason: a server that promises more
+// than it sends can hold InternetReadFile far beyond the receive time-out under Wine. The
+// thread queues what it reads (a bounded amount ahead of the caller); the caller takes it with
+// its own deadline and, once it stops caring, leaves the thread to end and close the handles.
+class TBodyJob {
+ public:
+  TBodyJob(TInetHandle& root, TInetHandle& connection, TInetHandle& request)
+      : FRoot(root.Release()),
+        FConnection(connection.Release()),
+        FRequest(request.Release()),
+        FSignal(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    InitializeCriticalSection(&FLock);
+  }
+
+  // Starts the thread; when it cannot start, the body is read here and now.
+  void Start() {
+    InterlockedIncrement(&FRefs);  // the thread's, before it can run and let go of it
+    HANDLE thread = FSignal == nullptr ? nullptr : CreateThread(nullptr, 0, Proc, this, 0, nullptr);
+    if (thread == nullptr) {
+      InterlockedDecrement(&FRefs);
+      Read();
+      return;
+    }
+    CloseHandle(thread);
+  }
+
+  // Waits up to ms for bytes or the end, and appends what has arrived to `out`. True once the
+  // body has ended (`ended`: the server ended it, rather than a failure).
+  bool Take(DWORD ms, std::string& out, bool& ended) {
+    EnterCriticalSection(&FLock);
+    bool waiting = FQueue.empty() && !FDone;
+    LeaveCriticalSection(&FLock);
+    if (waiting && FSignal != nullptr) WaitForSingleObject(FSignal, ms);
+    EnterCriticalSection(&FLock);
+    out.append(FQueue);
+    FQueue.clear();
+    const bool done = FDone;
+    ended = FEnded;
+    LeaveCriticalSection(&FLock);
+    return done;
+  }
+
+  // The caller is done with the body: the thread stops after its current read.
+  void Stop() { InterlockedExchange(&FStop, 1); }
+
+  void Release() {
+    if (InterlockedDecrement(&FRefs) == 0) delete this;
+  }
+
+ private:
+  ~TBodyJob() {
+    for (HINTERNET h : {FRequest, FConnection, FRoot})
+      if (h != nullptr) InternetCloseHandle(h);
+    if (FSignal != nullptr) CloseHandle(FSignal);
+    DeleteCriticalSection(&FLock);
+  }
+
+  static DWORD WINAPI Proc(void* self) {
+    auto* job = static_cast<TBodyJob*>(self);
+    job->Read();
+    job->Release();
+    return 0;
+  }
+
+  size_t Queued() {
+    EnterCriticalSection(&FLock);
+    size_t n = FQueue.size();
+    LeaveCriticalSection(&FLock);
+    return n;
+  }
+
+  void Read() {
+    std::vector<char> buf(kBufferSize);
+    bool ended = false;
+    while (FStop == 0) {
+      // A bounded amount ahead of the caller.
+      while (Queued() >= kQueueLimit && FStop == 0) Sleep(5);
+      DWORD available = 0;
+      bool queried = false;
+      for (int tries = 1; tries <= kAttempts && FStop == 0; ++tries) {
+        if (InternetQueryDataAvailable(FRequest, &available, 0, 0)) {
+          queried = true;
+          break;
+        }
+        if (tries < kAttempts) Sleep(kSleepTime);
+      }
+      if (FStop != 0) break;
+      // A trickle is taken as it comes, so that the caller sees its bytes within its window; a
+      // stream (WinINet holds up to 8 KiB ready) in large pieces, each read being costly.
+      const DWORD want = queried && available > 0 && available < kStreamingBytes ? available
+                                                                                 : kBufferSize;
+      DWORD got = 0;
+      if (!InternetReadFile(FRequest, buf.data(), want, &got)) break;
+      if (got == 0) {
+        ended = queried;
+        break;
+      }
+      EnterCriticalSection(&FLock);
+      FQueue.append(buf.data(), got);
+      LeaveCriticalSection(&FLock);
+      if (FSignal != nullptr) SetEvent(FSignal);
+    }
+    EnterCriticalSection(&FLock);
+    FDone = true;
+    FEnded = ended;
+    LeaveCriticalSection(&FLock);
+    if (FSignal != nullptr) SetEvent(FSignal);
+  }
+
+  static constexpr size_t kQueueLimit = 16 * kBufferSize;
+  static constexpr DWORD kStreamingBytes = 4096;
+
+  volatile LONG FRefs = 1;
+  volatile LONG FStop = 0;
+  HINTERNET FRoot, FConnection, FRequest;
+  HANDLE FSignal;
+  CRITICAL_SECTION FLock;
+  std::string FQueue;
+  bool FDone = false;
+  bool FEnded = false;
+};
+
+// Closing a request whose body was not read can block while WinINet drains it: a refused
+// answer is closed on a thread of its own.
+void CloseInBackground(TInetHandle& root, TInetHandle& connection, TInetHandle& request) {
+  auto* job = new TBodyJob(root, connection, request);
+  job->Stop();
+  job->Start();
+  job->Release();
+}
+
 }  // namespace
+
+void THTTPRequest::Fail(int code, const std::wstring& msg) {
+  FReqErrCode = code;
+  FReqErrMsg = msg;
+}
 
 void THTTPRequest::RunQuery() {
   const TRequestURL url = SplitRequestURL(FReqURL);
@@ -89,8 +309,22 @@ void THTTPRequest::RunQuery() {
   FProgBytesReaded = 0;
   FProgTotalBytes = 0;
   FOutStream.clear();
+  FBodyEnded = false;
+  FStartTick = static_cast<uint32_t>(GetTickCount());
 
   const bool download = FSaveToFile && !FFileName.empty();
+  if (download && FHasAnnouncedSize && (FAnnouncedSize < 0 || FAnnouncedSize > kMaxArchiveBytes)) {
+    Fail(kReqErrAnswer, L"Announced size refused: " + std::to_wstring(FAnnouncedSize));
+    return;
+  }
+  // The most body bytes accepted: in memory, the answer cap; in a file, the announced size and
+  // a margin for a repacked archive, or the largest archive when none was announced.
+  uint64_t limit = kMaxAnswerBytes;
+  if (download) {
+    const uint64_t announced = static_cast<uint64_t>(FAnnouncedSize);
+    limit = FHasAnnouncedSize ? announced + announced / 16 + 65536
+                              : static_cast<uint64_t>(kMaxArchiveBytes);
+  }
   const std::wstring partFile = FFileName + L".part";
   uint64_t resumeSize = 0;
   const bool resume = download && PartFileSize(partFile, resumeSize);
@@ -106,7 +340,10 @@ void THTTPRequest::RunQuery() {
     FReqErrMsg = L"Internet context init error(" + std::to_wstring(GetLastError()) + L")";
     return;
   }
-  SetTimeouts(root.Get(), FConnTimeOut);
+  // No single wait may outlast the deadline of an answer held in memory.
+  const int waitMs = !download && FDeadlineMs > 0 && FDeadlineMs < FConnTimeOut ? FDeadlineMs
+                                                                                : FConnTimeOut;
+  SetTimeouts(root.Get(), waitMs);
 
   TInetHandle connection(InternetConnectW(root.Get(), url.Host.c_str(), url.Port, nullptr,
                                           nullptr, INTERNET_SERVICE_HTTP, 0, 0));
@@ -126,29 +363,76 @@ void THTTPRequest::RunQuery() {
     FReqErrMsg = L"URL init error(" + std::to_wstring(GetLastError()) + L")";
     return;
   }
-  SetTimeouts(root.Get(), FConnTimeOut);
+  SetTimeouts(root.Get(), waitMs);
 
-  // The bodies of this program are ASCII (URL-encoded forms), so they go out byte for byte.
+  // The head must arrive within the answer's deadline (in memory) or the stall window (a
+  // download); whatever time it takes counts against the deadline of the body as well.
   const bool hasBody = FReqMethod != rmGET && !FPostData.empty();
-  if (!HttpSendRequestW(request.Get(), headers.c_str(), static_cast<DWORD>(headers.size()),
-                        hasBody ? const_cast<char*>(FPostData.data()) : nullptr,
-                        hasBody ? static_cast<DWORD>(FPostData.size()) : 0)) {
+  const int headMs = !download ? FDeadlineMs : FLowSpeedMs > 0 ? 2 * FLowSpeedMs : 0;
+  auto* job = new TSendJob(root, connection, request, headers,
+                           hasBody ? FPostData : std::string());
+  bool sent = true;
+  if (headMs > 0 && job->Start()) {
+    sent = job->Wait(static_cast<DWORD>(headMs), root, connection, request);
+  } else {
+    job->RunHere();
+    job->Wait(INFINITE, root, connection, request);
+  }
+  const BOOL sendOk = job->Ok();
+  const DWORD sendError = job->Error();
+  job->Release();
+  if (!sent) {
+    Fail(kReqErrAnswer, L"No answer head within " + std::to_wstring(headMs) + L" ms");
+    return;
+  }
+  if (!sendOk) {
     FReqErrCode = kReqErrSend;
-    FReqErrMsg = L"Send Request error (C:" + std::to_wstring(GetLastError()) + L")";
+    FReqErrMsg = L"Send Request error (C:" + std::to_wstring(sendError) + L")";
     return;
   }
 
-  const int32_t status = StrToInt(QueryHeader(request.Get(), HTTP_QUERY_STATUS_CODE));
+  // A status or length that is no number is a broken answer, not a fault of this program.
+  const std::wstring statusText = QueryHeader(request.Get(), HTTP_QUERY_STATUS_CODE);
+  int32_t status = 0;
+  try {
+    status = StrToInt(statusText);
+  } catch (const EConvertError&) {
+  }
+  if (status < 100 || status > 999) {
+    Fail(kReqErrAnswer, L"Bad status: " + statusText.substr(0, 40));
+    CloseInBackground(root, connection, request);
+    return;
+  }
   FHTTPAnswCode = static_cast<uint32_t>(status);
   FHTTPAnswText = QueryHeader(request.Get(), HTTP_QUERY_STATUS_TEXT);
   FAnswGzipped = QueryHeader(request.Get(), HTTP_QUERY_CONTENT_ENCODING) == L"gzip";
   const std::wstring length = QueryHeader(request.Get(), HTTP_QUERY_CONTENT_LENGTH);
-  FContentLength = length.empty() ? -1 : StrToInt64(length);
+  if (!length.empty()) {
+    try {
+      FContentLength = StrToInt64(length);
+    } catch (const EConvertError&) {
+      FContentLength = -2;
+    }
+    if (FContentLength < 0) {
+      Fail(kReqErrAnswer, L"Bad Content-Length: " + length.substr(0, 40));
+      CloseInBackground(root, connection, request);
+      return;
+    }
+  }
   FProgTotalBytes = FContentLength < 0 ? 0 : static_cast<uint64_t>(FContentLength);
 
   if (status >= 400) {
     FReqErrCode = kReqErrHttpStatus;
     FReqErrMsg = L"HTTP error: " + std::to_wstring(status) + L"-" + FHTTPAnswText;
+  }
+  // An error page is held in memory, whatever the request.
+  const bool toFile = download && status < 400;
+  if (!toFile) limit = kMaxAnswerBytes;
+  const uint64_t resumed = toFile && status == 206 && resume ? resumeSize : 0;
+  if (FContentLength >= 0 && resumed + static_cast<uint64_t>(FContentLength) > limit) {
+    Fail(kReqErrAnswer, L"Answer too large: " + std::to_wstring(FContentLength) + L" bytes");
+    CloseInBackground(root, connection, request);
+    return;
   }
 
   // An error page is no part of the archive: it stays in memory and the files are kept for a
@@ -172,7 +456,14 @@ void THTTPRequest::RunQuery() {
     }
   }
 
-  ReadBody(request.Get(), file.IsValid() ? file.Get() : nullptr);
+  if (!toFile && FContentLength > 0) FOutStream.reserve(static_cast<size_t>(FContentLength));
+  ReadBody(root, connection, request, file.IsValid() ? file.Get() : nullptr, limit);
+  // A body shorter than its length: an answer in memory is unusable; a download keeps its
+  // ".part" for the next run to resume.
+  if (FReqErrCode == 0 && !toFile && !FTerminate && FContentLength >= 0 &&
+      FProgBytesReaded < FProgTotalBytes)
+    Fail(kReqErrAnswer, L"Answer ended after " + std::to_wstring(FProgBytesReaded) + L" of " +
+                            std::to_wstring(FProgTotalBytes) + L" bytes");
 
   request.Close();
   connection.Close();
@@ -180,37 +471,92 @@ void THTTPRequest::RunQuery() {
 
   if (file.IsValid()) {
     file.Close();
-    if (FProgBytesReaded == FProgTotalBytes &&
+    const bool complete = FContentLength >= 0 ? FProgBytesReaded == FProgTotalBytes
+                                              : FBodyEnded && FReqErrCode == 0;
+    if (complete &&
         !MoveFileExW(partFile.c_str(), FFileName.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
       RaiseLastOSError(L"MoveFileExW");
   }
 }
 
-void THTTPRequest::ReadBody(void* request, void* file) {
-  std::vector<char> buf(kBufferSize);
-  for (;;) {
-    DWORD available = 0;
-    for (int tries = 1; tries <= kAttempts; ++tries) {
-      if (InternetQueryDataAvailable(request, &available, 0, 0)) break;
-      if (tries < kAttempts) Sleep(kSleepTime);
+void THTTPRequest::ReadBody(TInetHandle& root, TInetHandle& connection, TInetHandle& request,
+                            void* file, uint64_t limit) {
+  const bool inMemory = file == nullptr;
+  uint32_t windowStart = static_cast<uint32_t>(GetTickCount());
+  uint64_t windowBytes = 0;
+  // After every wait: the limits that keep a slow or endless server from holding the client.
+  auto tooSlow = [&]() -> bool {
+    if (inMemory) {
+      if (FDeadlineMs > 0 && Elapsed(FStartTick) >= static_cast<uint32_t>(FDeadlineMs)) {
+        Fail(kReqErrAnswer, L"Answer not complete within " + std::to_wstring(FDeadlineMs) + L" ms");
+        return true;
+      }
+      return false;
     }
-    DWORD got = 0;
-    if (!InternetReadFile(request, buf.data(), kBufferSize, &got) || got == 0) break;
-    if (file != nullptr)
-      WriteAll(file, buf.data(), got);
-    else
-      FOutStream.append(buf.data(), got);
-    FProgBytesReaded += got;
-    if (FHTTPRequestProgress) FHTTPRequestProgress(*this, FProgBytesReaded, FProgTotalBytes);
-    if (FTerminate) break;
+    if (FLowSpeedMs <= 0 || Elapsed(windowStart) < static_cast<uint32_t>(FLowSpeedMs)) return false;
+    if (windowBytes < FLowSpeedBytes) {
+      Fail(kReqErrAnswer, L"Download slower than " + std::to_wstring(FLowSpeedBytes) +
+                              L" bytes in " + std::to_wstring(FLowSpeedMs) + L" ms");
+      return true;
+    }
+    windowStart = static_cast<uint32_t>(GetTickCount());
+    windowBytes = 0;
+    return false;
+  };
+  // How long one wait for bytes may last before the limits are looked at again.
+  auto waitMs = [&]() -> DWORD {
+    if (inMemory) {
+      if (FDeadlineMs <= 0) return INFINITE;
+      const uint32_t spent = Elapsed(FStartTick);
+      return spent >= static_cast<uint32_t>(FDeadlineMs) ? 0 : FDeadlineMs - spent;
+    }
+    return FLowSpeedMs > 0 ? static_cast<DWORD>(FLowSpeedMs) : INFINITE;
+  };
+
+  auto* job = new TBodyJob(root, connection, request);
+  job->Start();
+  std::string chunk;
+  for (;;) {
+    chunk.clear();
+    bool ended = false;
+    const bool done = job->Take(waitMs(), chunk, ended);
+    if (!chunk.empty()) {
+      // More than the length announced: the framing is broken. WinINet under Wine hands on the
+      // rest of a gzip-encoded body that runs past its Content-Length.
+      if (FContentLength >= 0 && FProgBytesReaded + chunk.size() > FProgTotalBytes) {
+        Fail(kReqErrAnswer, L"Answer longer than its Content-Length of " +
+                                std::to_wstring(FContentLength) + L" bytes");
+        break;
+      }
+      if (FProgBytesReaded + chunk.size() > limit) {
+        Fail(kReqErrAnswer, L"Answer larger than " + (limit >= (1u << 20) ? MiB(limit)
+                                                          : std::to_wstring(limit) + L" bytes"));
+        break;
+      }
+      if (file != nullptr)
+        WriteAll(file, chunk.data(), static_cast<DWORD>(chunk.size()));
+      else
+        FOutStream.append(chunk);
+      FProgBytesReaded += chunk.size();
+      windowBytes += chunk.size();
+      if (FHTTPRequestProgress) FHTTPRequestProgress(*this, FProgBytesReaded, FProgTotalBytes);
+      if (FTerminate) break;
+    }
+    if (done) {
+      FBodyEnded = ended;
+      break;
+    }
+    if (tooSlow()) break;
   }
+  job->Stop();
+  job->Release();
 }
 
 std::wstring THTTPRequest::ReqAnswerStr() {
   if (FOutStream.empty()) return L"";
   if (FAnswGzipped) {
-    FOutStream = GzipDecode(FOutStream);
+    FOutStream = GzipDecode(FOutStream, kMaxInflatedBytes);
     FAnswGzipped = false;
   }
   return Utf8ToWide(FOutStream);

@@ -25,6 +25,8 @@ class TInetHandle {
 
   bool IsValid() const { return FHandle != nullptr; }
   HINTERNET Get() const { return FHandle; }
+  // Gives up ownership: the caller closes the handle.
+  HINTERNET Release() { return std::exchange(FHandle, nullptr); }
   void Close() {
     if (FHandle != nullptr) InternetCloseHandle(FHandle);
     FHandle = nullptr;

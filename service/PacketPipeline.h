@@ -16,7 +16,15 @@ struct TErrInfo {
   int32_t ErrCode = 0;  // 0 or less: went through; else 60000 + HTTP status (60000: none)
   std::wstring ErrMsg;  // "Network error - " + the HTTP client's failure code
   uint32_t HttpCode = 0;
+  // The service answered, but with something unusable (a limit broken, a gzip body that does
+  // not decode): not retried, unlike a service that cannot be reached.
+  bool ServiceFault = false;
+  std::wstring Detail;  // the HTTP client's own text for the failure
 };
+
+// The scan's ErrCode for an answer that broke the protocol (transport limits, numbers that do
+// not fit): the service's fault, told apart from 9 (unreachable).
+constexpr int32_t kErrCodeServiceFault = 10;
 
 // What a post needs besides the message.
 struct TPacketEnv {

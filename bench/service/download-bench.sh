@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A 200 MB download from a local HTTP server, by curl and by the program's HTTP client, in the
-# same run: throughput ratio and the client's peak memory.
+# A 200 MB download from a local HTTP server by the program's HTTP client, by a minimal WinINet
+# program (the floor, under the same Wine) and by curl, in the same run: the client's time
+# against the floor (target: 1.2 at most) and its peak memory (flat: independent of the size).
 #   bench/service/download-bench.sh [BUILD_DIR] [MB]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,6 +20,11 @@ url="http://127.0.0.1:$port/archive.zip"
 (cd "$build" && ctest -R bench.start >/dev/null)
 "$build/wine-run" "$build/bench/service/service_download_bench.exe" "$url" "Z:$(echo "$work/warm.zip" | tr / '\\')" >/dev/null || true
 
+floor=$("$build/wine-run" "$build/bench/service/service_download_floor.exe" "$url" \
+        "Z:$(echo "$work/floor.zip" | tr / '\\')")
+floor_s=$(echo "$floor" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')
+cmp "$work/archive.zip" "$work/floor.zip"
+
 start=$(date +%s.%N)
 curl -sf -o "$work/curl.zip" "$url"
 curl_s=$(echo "$(date +%s.%N) - $start" | bc)
@@ -32,5 +38,7 @@ cmp "$work/archive.zip" "$work/client.zip"
 echo "size: ${mb} MB"
 echo "curl:   ${curl_s} s  ($(echo "scale=1; $mb / $curl_s" | bc) MB/s)"
 echo "client: ${client_s} s  ($(echo "scale=1; $mb / $client_s" | bc) MB/s)"
+echo "floor:  ${floor_s} s  ($(echo "scale=1; $mb / $floor_s" | bc) MB/s)"
+echo "client time / floor time: $(echo "scale=2; $client_s / $floor_s" | bc)  (target <= 1.2)"
 echo "client time / curl time: $(echo "scale=2; $client_s / $curl_s" | bc)"
 echo "client: $out"

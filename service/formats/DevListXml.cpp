@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cwchar>
-#include <memory>
 
 namespace zel {
 
@@ -57,12 +56,6 @@ std::string ToUtf16LE(const std::wstring& text) {
   throw EDevListFormat("device list file: " + why);
 }
 
-struct TNode {
-  std::wstring Name;
-  std::wstring Text;  // all text inside, descendants included
-  std::vector<std::unique_ptr<TNode>> Children;
-};
-
 // wchar_t is UTF-16 on Windows and a code point elsewhere (native builds).
 void AppendCodePoint(std::wstring& out, uint32_t cp) {
   if (cp >= 0x10000 && sizeof(wchar_t) == 2) {
@@ -80,21 +73,29 @@ bool IsNameChar(wchar_t c) {
          (c >= L'0' && c <= L'9') || c == L'_' || c == L':' || c == L'-' || c == L'.';
 }
 
+// One pass over the text with a stack of open element names and no tree: the file cannot
+// choose a recursion depth, and text is copied once, into the field it belongs to. Only
+// <main>, its first <devlist>, the record elements in it and their fields are kept.
 class TParser {
  public:
   explicit TParser(std::wstring text) : FText(std::move(text)) {}
 
-  std::unique_ptr<TNode> Document() {
+  std::vector<TDevListRecord> Document() {
     SkipMisc();
     if (!Starts(L"<") || FPos + 1 >= FText.size() || !IsNameChar(FText[FPos + 1]))
       Bad("no document element");
-    std::unique_ptr<TNode> root = Element();
+    Elements();
     SkipMisc();
     if (FPos != FText.size()) Bad("content after the document element");
-    return root;
+    if (FRootName != L"main") Bad("no <main>");
+    if (!FListSeen) Bad("no <devlist>");
+    return std::move(FRecords);
   }
 
  private:
+  // Depths of the open elements: 1 the document element, 2 <devlist>, 3 a record, 4 a field.
+  enum : size_t { kRoot = 1, kList = 2, kRecord = 3, kField = 4 };
+
   bool Starts(const wchar_t* s) const { return FText.compare(FPos, std::wcslen(s), s) == 0; }
 
   void SkipPast(const wchar_t* end) {
@@ -146,90 +147,115 @@ class TParser {
     }
   }
 
-  void Reference(std::wstring& out) {
-    size_t end = FText.find(L';', FPos);
-    if (end == std::wstring::npos || end - FPos > 12) Bad("bad reference");
+  // `out` is null where the text is not kept; the reference is checked all the same.
+  void Reference(std::wstring* out) {
+    size_t end = FPos + 1;
+    while (end < FText.size() && end - FPos <= 12 && FText[end] != L';') ++end;
+    if (end >= FText.size() || FText[end] != L';') Bad("bad reference");
     std::wstring ref = FText.substr(FPos + 1, end - FPos - 1);
     FPos = end + 1;
-    if (ref == L"amp") out += L'&';
-    else if (ref == L"lt") out += L'<';
-    else if (ref == L"gt") out += L'>';
-    else if (ref == L"quot") out += L'"';
-    else if (ref == L"apos") out += L'\'';
-    else if (ref.size() > 1 && ref[0] == L'#') {
-      bool hex = ref[1] == L'x';
-      uint32_t cp = 0;
-      size_t i = hex ? 2 : 1;
-      if (i >= ref.size()) Bad("bad character reference");
-      for (; i < ref.size(); ++i) {
-        wchar_t c = ref[i];
-        uint32_t d;
-        if (c >= L'0' && c <= L'9') d = static_cast<uint32_t>(c - L'0');
-        else if (hex && c >= L'a' && c <= L'f') d = static_cast<uint32_t>(c - L'a' + 10);
-        else if (hex && c >= L'A' && c <= L'F') d = static_cast<uint32_t>(c - L'A' + 10);
-        else Bad("bad character reference");
-        cp = cp * (hex ? 16 : 10) + d;
-        if (cp > 0x10FFFF) Bad("bad character reference");
-      }
-      if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) Bad("bad character reference");
-      AppendCodePoint(out, cp);
-    } else {
-      Bad("unknown entity");
+    wchar_t plain = 0;
+    if (ref == L"amp") plain = L'&';
+    else if (ref == L"lt") plain = L'<';
+    else if (ref == L"gt") plain = L'>';
+    else if (ref == L"quot") plain = L'"';
+    else if (ref == L"apos") plain = L'\'';
+    if (plain != 0) {
+      if (out != nullptr) *out += plain;
+      return;
     }
+    if (ref.size() < 2 || ref[0] != L'#') Bad("unknown entity");
+    bool hex = ref[1] == L'x';
+    uint32_t cp = 0;
+    size_t i = hex ? 2 : 1;
+    if (i >= ref.size()) Bad("bad character reference");
+    for (; i < ref.size(); ++i) {
+      wchar_t c = ref[i];
+      uint32_t d;
+      if (c >= L'0' && c <= L'9') d = static_cast<uint32_t>(c - L'0');
+      else if (hex && c >= L'a' && c <= L'f') d = static_cast<uint32_t>(c - L'a' + 10);
+      else if (hex && c >= L'A' && c <= L'F') d = static_cast<uint32_t>(c - L'A' + 10);
+      else Bad("bad character reference");
+      cp = cp * (hex ? 16 : 10) + d;
+      if (cp > 0x10FFFF) Bad("bad character reference");
+    }
+    // &#0; is what the writer makes of U+0000 in a device field (registry texts can hold one).
+    if (cp >= 0xD800 && cp <= 0xDFFF) Bad("bad character reference");
+    if (out != nullptr) AppendCodePoint(*out, cp);
   }
 
-  // Iterative, so that a deeply nested file cannot exhaust the stack.
-  std::unique_ptr<TNode> Element() {
-    std::vector<TNode*> open;
-    std::unique_ptr<TNode> root;
+  void Open(std::wstring name) {
+    const size_t depth = FOpen.size() + 1;
+    if (depth == kRoot) {
+      FRootName = name;
+    } else if (depth == kList && FRootName == L"main" && !FListSeen && name == L"devlist") {
+      FListSeen = true;
+      FInList = true;
+    } else if (depth == kRecord && FInList) {
+      FRecords.emplace_back();
+      FTaken.fill(false);
+    } else if (depth == kField && FInList) {
+      for (size_t i = 0; i < kDevListFieldCount; ++i) {
+        if (!FTaken[i] && name == kDevListFields[i]) {
+          FTaken[i] = true;
+          FField = &FRecords.back()[i];
+          break;
+        }
+      }
+    }
+    FOpen.push_back(std::move(name));
+  }
+
+  void Close() {
+    const size_t depth = FOpen.size();
+    if (depth == kField) FField = nullptr;
+    if (depth == kList) FInList = false;
+    FOpen.pop_back();
+  }
+
+  void Elements() {
     for (;;) {
       if (Starts(L"</")) {
-        if (open.empty()) Bad("unexpected closing tag");
+        if (FOpen.empty()) Bad("unexpected closing tag");
         FPos += 2;
-        if (Name() != open.back()->Name) Bad("mismatched closing tag");
+        if (Name() != FOpen.back()) Bad("mismatched closing tag");
         while (FPos < FText.size() && IsSpace(FText[FPos])) ++FPos;
         if (!Starts(L">")) Bad("bad closing tag");
         ++FPos;
-        TNode* done = open.back();
-        open.pop_back();
-        if (open.empty()) return root;
-        open.back()->Text += done->Text;
+        Close();
+        if (FOpen.empty()) return;
       } else if (Starts(L"<!--")) {
         SkipPast(L"-->");
       } else if (Starts(L"<?")) {
         SkipPast(L"?>");
       } else if (Starts(L"<![CDATA[")) {
-        if (open.empty()) Bad("text outside the document element");
+        if (FOpen.empty()) Bad("text outside the document element");
         size_t end = FText.find(L"]]>", FPos);
         if (end == std::wstring::npos) Bad("unterminated CDATA");
-        open.back()->Text += FText.substr(FPos + 9, end - FPos - 9);
+        if (FField != nullptr) FField->append(FText, FPos + 9, end - FPos - 9);
         FPos = end + 3;
       } else if (Starts(L"<")) {
         ++FPos;
-        auto node = std::make_unique<TNode>();
-        node->Name = Name();
+        std::wstring name = Name();
         bool empty = SkipAttributesAndClose();
-        TNode* raw = node.get();
-        if (open.empty()) root = std::move(node);
-        else open.back()->Children.push_back(std::move(node));
+        Open(std::move(name));
         if (empty) {
-          if (open.empty()) return root;
-        } else {
-          open.push_back(raw);
+          Close();
+          if (FOpen.empty()) return;
         }
       } else {
         if (FPos >= FText.size()) Bad("unexpected end of file");
-        std::wstring& text = open.back()->Text;
+        std::wstring* text = FField;
         while (FPos < FText.size() && FText[FPos] != L'<') {
           wchar_t c = FText[FPos];
           if (c == L'&') {
             Reference(text);
           } else if (c == L'\r') {  // line ends read as LF, as every XML reader does
-            text += L'\n';
+            if (text != nullptr) *text += L'\n';
             ++FPos;
             if (FPos < FText.size() && FText[FPos] == L'\n') ++FPos;
           } else {
-            text += c;
+            if (text != nullptr) *text += c;
             ++FPos;
           }
         }
@@ -239,6 +265,13 @@ class TParser {
 
   std::wstring FText;
   size_t FPos = 0;
+  std::vector<std::wstring> FOpen;
+  std::wstring FRootName;
+  bool FListSeen = false;
+  bool FInList = false;
+  std::vector<TDevListRecord> FRecords;
+  std::array<bool, kDevListFieldCount> FTaken{};
+  std::wstring* FField = nullptr;  // the field whose text is being read, if kept
 };
 
 std::wstring FromUtf16LE(const std::string& bytes) {
@@ -268,12 +301,6 @@ std::wstring FromUtf16LE(const std::string& bytes) {
   return out;
 }
 
-const TNode* Child(const TNode& node, const wchar_t* name) {
-  for (const auto& c : node.Children)
-    if (c->Name == name) return c.get();
-  return nullptr;
-}
-
 }  // namespace
 
 std::string WriteDevListXml(const std::vector<TDevListRecord>& records) {
@@ -298,20 +325,7 @@ std::string WriteDevListXml(const std::vector<TDevListRecord>& records) {
 
 std::vector<TDevListRecord> ReadDevListXml(const std::string& bytes) {
   TParser parser(FromUtf16LE(bytes));
-  std::unique_ptr<TNode> root = parser.Document();
-  if (root->Name != L"main") Bad("no <main>");
-  const TNode* list = Child(*root, L"devlist");
-  if (list == nullptr) Bad("no <devlist>");
-  std::vector<TDevListRecord> records;
-  for (const auto& dev : list->Children) {
-    TDevListRecord rec;
-    for (size_t i = 0; i < kDevListFieldCount; ++i) {
-      const TNode* field = Child(*dev, kDevListFields[i]);
-      if (field != nullptr) rec[i] = field->Text;
-    }
-    records.push_back(std::move(rec));
-  }
-  return records;
+  return parser.Document();
 }
 
 }  // namespace zel

@@ -28,7 +28,9 @@ std::string WriteDevListXml(const std::vector<TDevListRecord>& records);
 
 // One record per element child of <devlist>, in file order; a missing field is empty.
 // Entity and character references are restored; whitespace between elements, comments and
-// processing instructions are ignored. Raises EDevListFormat.
+// processing instructions are ignored; &#0; reads back as U+0000, as the writer writes it.
+// Time and memory stay in proportion to the file, however deep it nests. Raises
+// EDevListFormat.
 std::vector<TDevListRecord> ReadDevListXml(const std::string& bytes);
 
 }  // namespace zel

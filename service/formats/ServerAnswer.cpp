@@ -1,5 +1,7 @@
 #include "service/formats/ServerAnswer.h"
 
+#include <string_view>
+
 namespace zel {
 namespace {
 
@@ -17,6 +19,34 @@ void Log(const TLogSink& log, const std::wstring& line) {
   if (log) log(line);
 }
 
+// The first skipped items are logged one by one; a hostile answer can hold a million.
+constexpr int kLoggedFaults = 20;
+
+// The tag rule confined to text[from, to): neither tag is looked for beyond `to`, so reading
+// an item costs time in proportion to the item, however far the next occurrence lies.
+std::wstring TagIn(const std::wstring& text, const wchar_t* name, size_t from, size_t to) {
+  std::wstring_view window(text.data() + from, to - from);
+  const std::wstring open = std::wstring(L"<") + name + L">";
+  const std::wstring close = std::wstring(L"</") + name + L">";
+  size_t a = window.find(open);
+  size_t c = window.find(close);
+  if (a == std::wstring_view::npos || c == std::wstring_view::npos) return {};
+  size_t start = a + open.size();
+  if (c <= start) return {};
+  return std::wstring(window.substr(start, c - start));
+}
+
+// A header number that does not fit: logged, counted, and the field keeps its zero state.
+bool HeaderNumber(const std::wstring& name, const std::wstring& value, int32_t& out,
+                  TServerAnswHeader& header, const TLogSink& log) {
+  if (TryStrToInt(value, out)) return true;
+  out = 0;
+  ++header.Faults;
+  Log(log, std::wstring(kHeaderLog) + L"Value of <" + name + L"> is not a number: " +
+               value.substr(0, 40));
+  return false;
+}
+
 }  // namespace
 
 void ProcessServerAnswHeader(const std::wstring& answer, TServerAnswHeader& header,
@@ -24,15 +54,16 @@ void ProcessServerAnswHeader(const std::wstring& answer, TServerAnswHeader& head
   header = TServerAnswHeader();
   if (Has(answer, L"<dage>")) {
     std::wstring v = Tag(answer, L"dage");
-    if (IsAlnumRun(v)) header.iDevUIDsExpire = StrToInt(v);
+    if (IsAlnumRun(v)) HeaderNumber(L"dage", v, header.iDevUIDsExpire, header, log);
   }
   if (Has(answer, L"<errmsg>")) header.ErrMsg = Tag(answer, L"errmsg");
   if (Has(answer, L"<errcode>")) {
     std::wstring v = Tag(answer, L"errcode");
-    header.ErrCode = StrToInt(v.empty() ? L"0" : v);
-    Log(log, std::wstring(kHeaderLog) + L"Server error code: " + std::to_wstring(header.ErrCode));
+    if (HeaderNumber(L"errcode", v.empty() ? L"0" : v, header.ErrCode, header, log))
+      Log(log, std::wstring(kHeaderLog) + L"Server error code: " + std::to_wstring(header.ErrCode));
   }
-  if (Has(answer, L"<interrcode>")) header.ApiIntErrCode = StrToInt(Tag(answer, L"interrcode"));
+  if (Has(answer, L"<interrcode>"))
+    HeaderNumber(L"interrcode", Tag(answer, L"interrcode"), header.ApiIntErrCode, header, log);
   if (Has(answer, L"<showphsupp>")) {
     std::wstring v = Tag(answer, L"showphsupp");
     header.ShowPhSupp = (v.empty() ? L"0" : v) == L"1";
@@ -61,31 +92,50 @@ void ProcessServerAnswHeader(const std::wstring& answer, TServerAnswHeader& head
   }
 }
 
-std::vector<TAnswerItem> ReadAnswerItems(const std::wstring& answer) {
+std::vector<TAnswerItem> ReadAnswerItems(const std::wstring& answer, const TLogSink& log,
+                                         int* faults) {
   std::vector<TAnswerItem> items;
+  int skipped = 0;
   size_t p = 0;
-  while (answer.find(L"<dev>", p) != std::wstring::npos) {
+  size_t next = answer.find(L"<dev>");  // kept while still ahead: closes without opens are cheap
+  for (;;) {
+    if (next != std::wstring::npos && next < p) next = answer.find(L"<dev>", p);
+    if (next == std::wstring::npos) break;
+    // An item that is never closed runs to the end of the answer and ends it.
+    const size_t close = answer.find(L"</dev>", p);
+    if (close != std::wstring::npos && close < next) {  // a stray closing tag: no item
+      p = close + 5;
+      continue;
+    }
+    const size_t end = close == std::wstring::npos ? answer.size() : close;
+    const std::wstring id = TagIn(answer, L"id", p, end);
     TAnswerItem it;
-    it.Id = StrToInt(Tag(answer, L"id", p));
-    it.Date = Tag(answer, L"date", p);
-    it.Vers = Tag(answer, L"vers", p);
-    it.Vendor = Tag(answer, L"vendor", p);
-    it.IdDrv = Tag(answer, L"iddrv", p);
-    it.HWID = Tag(answer, L"hwid", p);
-    it.InfFile = Tag(answer, L"inffile", p);
-    it.URL = Tag(answer, L"url", p);
-    it.FSize = Tag(answer, L"fsize", p);
-    it.FHash = Tag(answer, L"fhash", p);
-    it.Rank = Tag(answer, L"rank", p);
-    it.SOrder = Tag(answer, L"sorder", p);
-    it.IOrder = Tag(answer, L"iorder", p);
-    items.push_back(it);
-    // An item that is never closed ends the answer (searching on from the start again would
-    // find the same item for ever).
-    size_t close = answer.find(L"</dev>", p);
+    if (!TryStrToInt(id, it.Id)) {
+      if (faults != nullptr) ++*faults;
+      if (++skipped <= kLoggedFaults)
+        Log(log, L"  MergeAnswerItems Item skipped: id is not a number: " + id.substr(0, 40));
+      if (close == std::wstring::npos) break;
+      p = close + 5;
+      continue;
+    }
+    it.Date = TagIn(answer, L"date", p, end);
+    it.Vers = TagIn(answer, L"vers", p, end);
+    it.Vendor = TagIn(answer, L"vendor", p, end);
+    it.IdDrv = TagIn(answer, L"iddrv", p, end);
+    it.HWID = TagIn(answer, L"hwid", p, end);
+    it.InfFile = TagIn(answer, L"inffile", p, end);
+    it.URL = TagIn(answer, L"url", p, end);
+    it.FSize = TagIn(answer, L"fsize", p, end);
+    it.FHash = TagIn(answer, L"fhash", p, end);
+    it.Rank = TagIn(answer, L"rank", p, end);
+    it.SOrder = TagIn(answer, L"sorder", p, end);
+    it.IOrder = TagIn(answer, L"iorder", p, end);
+    items.push_back(std::move(it));
     if (close == std::wstring::npos) break;
     p = close + 5;
   }
+  if (skipped > kLoggedFaults)
+    Log(log, L"  MergeAnswerItems Items skipped without a number as id: " + std::to_wstring(skipped));
   return items;
 }
 
@@ -93,10 +143,11 @@ TMergeOutcome MergeAnswerItems(const std::wstring& answer, int deviceCount,
                                const std::function<void(const TAnswerItem&)>& apply,
                                const TLogSink& log) {
   TMergeOutcome out;
-  for (const TAnswerItem& it : ReadAnswerItems(answer)) {
+  for (const TAnswerItem& it : ReadAnswerItems(answer, log, &out.Faults)) {
     if (it.Id < 1 || it.Id > deviceCount) {
-      Log(log, L"  MergeAnswerItems Item skipped: id " + std::to_wstring(it.Id) +
-                   L" is not a device of the request (1.." + std::to_wstring(deviceCount) + L")");
+      if (++out.Faults <= kLoggedFaults)
+        Log(log, L"  MergeAnswerItems Item skipped: id " + std::to_wstring(it.Id) +
+                L" is not a device of the request (1.." + std::to_wstring(deviceCount) + L")");
       continue;
     }
     if (it.URL.empty()) out.IsSysUpdated = false;

@@ -44,6 +44,14 @@ int32_t StrToInt(const std::wstring& text) {
   return neg ? static_cast<int32_t>(-static_cast<int64_t>(v)) : static_cast<int32_t>(v);
 }
 
+bool TryStrToInt(const std::wstring& text, int32_t& value) {
+  bool neg = false;
+  uint64_t v = 0;
+  if (!ParseDecimal(text, true, 2147483647ull, 2147483648ull, neg, v)) return false;
+  value = neg ? static_cast<int32_t>(-static_cast<int64_t>(v)) : static_cast<int32_t>(v);
+  return true;
+}
+
 int64_t StrToInt64(const std::wstring& text) {
   bool neg = false;
   uint64_t v = 0;

@@ -22,6 +22,8 @@ class EConvertError : public std::runtime_error {
 // Decimal with an optional sign, nothing else (no blanks); raises EConvertError otherwise or
 // when the value does not fit.
 int32_t StrToInt(const std::wstring& text);
+// StrToInt without the exception (an answer may hold a million bad numbers): false instead.
+bool TryStrToInt(const std::wstring& text, int32_t& value);
 int64_t StrToInt64(const std::wstring& text);
 // Unsigned 32-bit decimal; a sign or anything beyond 4294967295 raises EConvertError.
 uint32_t StrToUInt32(const std::wstring& text);

@@ -61,7 +61,7 @@ std::string ZlibCompress(const std::string& data) {
   return out;
 }
 
-std::string GzipDecode(const std::string& member) {
+std::string GzipDecode(const std::string& member, size_t maxOut) {
   size_t pos = SkipGzipHeader(member);
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) throw EDecompressError("inflateInit2 failed");
@@ -78,7 +78,12 @@ std::string GzipDecode(const std::string& member) {
       inflateEnd(&z);
       Bad("data error");
     }
-    out.append(buf, sizeof(buf) - z.avail_out);
+    const size_t produced = sizeof(buf) - z.avail_out;
+    if (produced > maxOut - out.size()) {
+      inflateEnd(&z);
+      Bad("inflates beyond the limit");
+    }
+    out.append(buf, produced);
     if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
       inflateEnd(&z);
       Bad("truncated data");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "service/formats/Base64.h"
 #include "service/formats/RequestUrl.h"
@@ -106,6 +107,26 @@ TEST(Zlib, GzipDecodeChecksHeaderAndTrailer) {
   for (const std::string& bad : {badMagic, reserved, badCrc, badLength, cut, std::string("\x1F"),
                                  std::string()})
     EXPECT_THROW(GzipDecode(bad), EDecompressError);
+}
+
+TEST(Zlib, GzipDecodeStopsAtItsOutputCap) {
+  // 8 MiB of zeros: a member of a few kilobytes.
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  const std::string zeros(8u << 20, '\0');
+  std::string bomb(deflateBound(&z, static_cast<uLong>(zeros.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+  z.avail_in = static_cast<uInt>(zeros.size());
+  z.next_out = reinterpret_cast<Bytef*>(&bomb[0]);
+  z.avail_out = static_cast<uInt>(bomb.size());
+  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  bomb.resize(z.total_out);
+  deflateEnd(&z);
+  ASSERT_LT(bomb.size(), 64u << 10);
+
+  EXPECT_THROW(GzipDecode(bomb, 1u << 20), EDecompressError);
+  EXPECT_THROW(GzipDecode(bomb, zeros.size() - 1), EDecompressError);
+  EXPECT_EQ(GzipDecode(bomb, zeros.size()).size(), zeros.size());
 }
 
 TEST(RequestUrl, SplitsSchemeHostPortAndPath) {

@@ -42,6 +42,7 @@ TEST(DevListXml, RoundTripKeepsEveryField) {
   recs[0][7] = L"line1\r\nline2\ttab\nlf";
   recs[1][1] = L"\u00C9cran \u0428 \U0001F600 ]]> &amp;";
   recs[2][17] = L"http://127.0.0.1:8642/files/a.zip?x=1&y=2";
+  recs[2][1] = std::wstring(L"before\0after\x1F", 14);  // a registry text can hold U+0000
   EXPECT_EQ(ReadDevListXml(WriteDevListXml(recs)), recs);
   EXPECT_TRUE(ReadDevListXml(WriteDevListXml({})).empty());
 }
@@ -74,7 +75,8 @@ TEST(DevListXml, MalformedFilesRaise) {
       L"<other><devlist></devlist></other>",               // no main
       L"<main><list></list></main>",                       // no devlist
       L"<main><devlist><dev><DevName>a &nbsp; b</DevName></dev></devlist></main>",
-      L"<main><devlist><dev><DevName>&#0;</DevName></dev></devlist></main>",
+      L"<main><devlist><dev><DevName>&#xD800;</DevName></dev></devlist></main>",
+      L"<main><devlist><dev><DevName>&#12345678901234;</DevName></dev></devlist></main>",
       L"<main><devlist/></main><main/>",                   // two roots
       L"<!DOCTYPE main [<!ENTITY x 'y'>]><main><devlist/></main>",
       L"<main><devlist x=1/></main>",
@@ -82,6 +84,30 @@ TEST(DevListXml, MalformedFilesRaise) {
   for (const wchar_t* text : bad) EXPECT_THROW(ReadDevListXml(Utf16(text)), EDevListFormat) << text;
   EXPECT_THROW(ReadDevListXml("<main><devlist/></main>"), EDevListFormat);  // 8-bit text
   EXPECT_NO_THROW(ReadDevListXml(Utf16(L"<main><devlist/></main>")));
+}
+
+// Nesting a file decides: no recursion in reading or in freeing, and text is kept once, in
+// its field, not again in every enclosing element (which made deep files quadratic).
+TEST(DevListXml, DeepNestingIsReadInOnePass) {
+  const size_t depth = 200000;
+  std::wstring open, close;
+  for (size_t i = 0; i < depth; ++i) {
+    open += L"<a>x";
+    close += L"</a>";
+  }
+  const std::wstring deepField =
+      L"<main><devlist><dev><DevName>" + open + close + L"</DevName></dev></devlist></main>";
+  auto recs = ReadDevListXml(Utf16(deepField));
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0][1], std::wstring(depth, L'x'));
+
+  // The same depth left open is refused, and what was built is freed without recursion.
+  EXPECT_THROW(ReadDevListXml(Utf16(L"<main><devlist><dev>" + open)), EDevListFormat);
+  // Only the first <devlist> and the first of each field count.
+  recs = ReadDevListXml(Utf16(L"<main><devlist><dev><DevName>a</DevName><DevName>b</DevName>"
+                              L"</dev></devlist><devlist><dev/></devlist></main>"));
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0][1], L"a");
 }
 
 }  // namespace

@@ -226,6 +226,7 @@ TEST(HttpRequest, TerminateKeepsWhatArrivedForTheNextRun) {
   test::TTempDir dir;
   const std::wstring file = dir.File(L"drv.zip");
   TArchiveServer archive;
+  archive.Body = Pattern(2u << 20);  // far more than one read brings
   TLocalHttpServer server(std::ref(archive));
 
   uint64_t stoppedAt = 0;
@@ -244,15 +245,17 @@ TEST(HttpRequest, TerminateKeepsWhatArrivedForTheNextRun) {
   EXPECT_EQ(test::ReadFileBytes(file), archive.Body);
 }
 
-TEST(HttpRequest, DownloadWithoutContentLengthNeverCountsAsComplete) {
+// The server ending the body is all the completeness an answer without a length can show.
+TEST(HttpRequest, DownloadWithoutContentLengthIsCompleteWhenTheServerEndsIt) {
   test::TTempDir dir;
   const std::wstring file = dir.File(L"drv.zip");
+  test::WriteFileBytes(file, "stale");
   const std::string body = Pattern(3000);
   TLocalHttpServer server(
       [&](const TServedRequest&) { return HttpReply(200, "OK", body, "", false); });
   Download(server, file);
-  EXPECT_FALSE(test::FileExists(file));
-  EXPECT_EQ(test::ReadFileBytes(file + L".part"), body);
+  EXPECT_FALSE(test::FileExists(file + L".part"));
+  EXPECT_EQ(test::ReadFileBytes(file), body);
 }
 
 TEST(HttpRequest, ErrorStatusDuringDownloadKeepsThePartFile) {
@@ -271,6 +274,139 @@ TEST(HttpRequest, ErrorStatusDuringDownloadKeepsThePartFile) {
   EXPECT_EQ(req.ReqAnswerStr(), L"busy");
   EXPECT_FALSE(test::FileExists(file));
   EXPECT_EQ(test::ReadFileBytes(file + L".part"), "first bytes");
+}
+
+// A service that misbehaves on purpose: every answer held in memory ends as the service's
+// fault (66), in bounded time and memory, never with an exception or a hang.
+TEST(HttpRequest, HostileAnswersEndAsServiceFaults) {
+  const std::string answer = "<errcode>0</errcode><dage>30</dage>";
+  const std::string huge(static_cast<size_t>(kMaxAnswerBytes) + 4096, 'h');
+  struct Case {
+    const char* name;
+    TServedReply reply;
+  };
+  TServedReply trickle = HttpReply(200, "OK", std::string(40, 't'));
+  trickle.PieceBytes = 1;
+  trickle.PauseMs = 300;
+  trickle.PiecesAfter = trickle.Bytes.find("\r\n\r\n") + 4;
+  // About eight seconds of head, if the client waited for all of it.
+  TServedReply headTrickle{"HTTP/1.0 200 OK\r\nX-Pad: 0123456789\r\nContent-Length: 2\r\n\r\nok"};
+  headTrickle.PieceBytes = 1;
+  headTrickle.PauseMs = 140;
+  TServedReply promisesMore = HttpReply(200, "OK", answer, "Content-Length: 5000\r\n", false);
+  TServedReply promisesAndWaits = promisesMore;
+  promisesAndWaits.HoldMs = 4000;
+  TServedReply badStatus{"HTTP/1.0 99999999999 OK\r\nContent-Length: 2\r\n\r\nok"};
+  const Case cases[] = {
+      {"huge without length", HttpReply(200, "OK", huge, "", false)},
+      {"huge with length", HttpReply(200, "OK", huge)},
+      {"length beyond the body, closed", promisesMore},
+      {"length beyond the body, held open", promisesAndWaits},
+      {"gzip body beyond the length",
+       HttpReply(200, "OK", Gzip(Pattern(20000)),
+                 "Content-Encoding: gzip\r\nContent-Length: 1000\r\n", false)},
+      {"trickle", trickle},
+      {"trickled head", headTrickle},
+      {"status beyond 32 bits", badStatus},
+      {"length not a number", HttpReply(200, "OK", answer, "Content-Length: 12ab\r\n", false)},
+      {"negative length", HttpReply(200, "OK", answer, "Content-Length: -5\r\n", false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLocalHttpServer server([&](const TServedRequest&) { return c.reply; });
+    THTTPRequest req;
+    req.SetReqURL(server.URL(L"/api/1/scan"));
+    req.SetPostData("data=x");
+    req.SetConnTimeOut(10000);
+    req.SetDeadline(1500);
+    const DWORD start = GetTickCount();
+    req.RunQuery();
+    const DWORD took = GetTickCount() - start;
+    EXPECT_EQ(req.ReqErrCode(), kReqErrAnswer) << req.ReqErrMsg();
+    EXPECT_LE(req.OutStream().size(), kMaxAnswerBytes);
+    EXPECT_LT(took, 6000u) << "ms";
+    EXPECT_EQ(req.ReqAnswerStr().size() <= kMaxAnswerBytes, true);
+  }
+}
+
+TEST(HttpRequest, GzipBombStopsAtTheInflateCap) {
+  const std::string bomb = Gzip(std::string(kMaxInflatedBytes + (1u << 20), '\0'));
+  TLocalHttpServer server([&](const TServedRequest&) {
+    return HttpReply(200, "OK", bomb, "Content-Encoding: gzip\r\n");
+  });
+  THTTPRequest req;
+  req.SetReqURL(server.URL(L"/api/1/scan"));
+  req.RunQuery();
+  EXPECT_EQ(req.ReqErrCode(), 0);
+  EXPECT_THROW(req.ReqAnswerStr(), EDecompressError);
+}
+
+// A download is bounded by the size its offer announced (plus a margin), and a size that cannot
+// be right is refused before the server is asked.
+TEST(HttpRequest, DownloadsAreBoundedByTheAnnouncedSize) {
+  test::TTempDir dir;
+  const std::wstring file = dir.File(L"drv.zip");
+  const std::string body = Pattern(200000);
+  bool withLength = true;
+  TLocalHttpServer server(
+      [&](const TServedRequest&) { return HttpReply(200, "OK", body, "", withLength); });
+  for (int64_t absurd : {int64_t(-1), kMaxArchiveBytes + 1}) {
+    THTTPRequest req;
+    req.SetReqURL(server.URL(L"/files/drv.zip"));
+    req.SetReqMethod(rmGET);
+    req.SetSaveToFile(true);
+    req.SetFileName(file);
+    req.SetAnnouncedSize(absurd);
+    req.RunQuery();
+    EXPECT_EQ(req.ReqErrCode(), kReqErrAnswer);
+  }
+  EXPECT_TRUE(server.Requests().empty());
+
+  for (bool length : {true, false}) {
+    SCOPED_TRACE(length ? "with length" : "without length");
+    withLength = length;
+    THTTPRequest req;
+    req.SetReqURL(server.URL(L"/files/drv.zip"));
+    req.SetReqMethod(rmGET);
+    req.SetSaveToFile(true);
+    req.SetFileName(file);
+    req.SetAnnouncedSize(1000);
+    req.RunQuery();
+    EXPECT_EQ(req.ReqErrCode(), kReqErrAnswer) << req.ReqErrMsg();
+    EXPECT_FALSE(test::FileExists(file));
+  }
+
+  // The announced size itself, or a little more, is fetched whole.
+  withLength = true;
+  THTTPRequest req;
+  req.SetReqURL(server.URL(L"/files/drv.zip"));
+  req.SetReqMethod(rmGET);
+  req.SetSaveToFile(true);
+  req.SetFileName(file);
+  req.SetAnnouncedSize(static_cast<int64_t>(body.size()) - 100);
+  req.RunQuery();
+  EXPECT_EQ(req.ReqErrCode(), 0) << req.ReqErrMsg();
+  EXPECT_EQ(test::ReadFileBytes(file), body);
+}
+
+// A slow line is fine for a download; one that almost stops is cut, and what came is kept.
+TEST(HttpRequest, StalledDownloadIsCutAndKeepsItsPart) {
+  test::TTempDir dir;
+  const std::wstring file = dir.File(L"drv.zip");
+  TServedReply slow = HttpReply(200, "OK", Pattern(400));
+  slow.PieceBytes = 10;
+  slow.PauseMs = 250;
+  TLocalHttpServer server([&](const TServedRequest&) { return slow; });
+  THTTPRequest req;
+  req.SetReqURL(server.URL(L"/files/drv.zip"));
+  req.SetReqMethod(rmGET);
+  req.SetSaveToFile(true);
+  req.SetFileName(file);
+  req.SetLowSpeed(1000, 1000);
+  req.RunQuery();
+  EXPECT_EQ(req.ReqErrCode(), kReqErrAnswer) << req.ReqErrMsg();
+  EXPECT_FALSE(test::FileExists(file));
+  EXPECT_GT(test::ReadFileBytes(file + L".part").size(), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
@@ -132,10 +133,16 @@ void TLocalHttpServer::Serve() {
     size_t total = reply.CutAfter < reply.Bytes.size() ? reply.CutAfter : reply.Bytes.size();
     size_t sent = 0;
     while (sent < total) {
-      int n = send(c, reply.Bytes.data() + sent, static_cast<int>(total - sent), 0);
+      size_t piece = total - sent;
+      if (sent < reply.PiecesAfter) piece = std::min(piece, reply.PiecesAfter - sent);
+      else if (reply.PieceBytes > 0 && piece > reply.PieceBytes) piece = reply.PieceBytes;
+      int n = send(c, reply.Bytes.data() + sent, static_cast<int>(piece), 0);
       if (n <= 0) break;
       sent += static_cast<size_t>(n);
+      if (reply.PauseMs > 0 && sent < total && sent >= reply.PiecesAfter)
+        Sleep(static_cast<DWORD>(reply.PauseMs));
     }
+    if (reply.HoldMs > 0) Sleep(static_cast<DWORD>(reply.HoldMs));
     shutdown(c, SD_BOTH);
     closesocket(c);
   }

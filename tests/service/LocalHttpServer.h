@@ -21,6 +21,10 @@ struct TServedRequest {
 struct TServedReply {
   std::string Bytes;               // status line, headers and body, exactly as sent
   size_t CutAfter = std::string::npos;  // close the connection after this many bytes
+  size_t PieceBytes = 0;  // when set: sent in pieces of this size, PauseMs apart,
+  size_t PiecesAfter = 0; // after this many bytes sent at once (the head, say)
+  int PauseMs = 0;
+  int HoldMs = 0;         // keep the connection open this long after the last byte
 };
 
 // A reply with Content-Length (unless withLength is false) and the given extra header lines.

@@ -60,12 +60,24 @@ TEST(ServerAnswer, HeaderFields) {
   }
 }
 
-TEST(ServerAnswer, HeaderValuesThatAreNotNumbersRaise) {
+// A header number that is no number or does not fit is the service's fault: logged, counted,
+// left at 0, and the rest of the header still read.
+TEST(ServerAnswer, HeaderValuesThatAreNotNumbersAreFaults) {
   for (const wchar_t* answer : {L"<interrcode></interrcode>", L"<errcode>x1</errcode>",
                                 L"<dage>abc</dage>", L"<errcode> 1</errcode>",
-                                L"<interrcode>99999999999</interrcode>"}) {
+                                L"<interrcode>99999999999</interrcode>",
+                                L"<errcode>4294967297</errcode>", L"<dage>99999999999</dage>"}) {
+    std::wstring log;
     TServerAnswHeader h;
-    EXPECT_THROW(ProcessServerAnswHeader(answer, h, nullptr), EConvertError) << answer;
+    ProcessServerAnswHeader(std::wstring(answer) + L"<errmsg>m</errmsg><phsupp_number>5</phsupp_number>",
+                            h, [&](const std::wstring& line) { log += line + L"\n"; });
+    EXPECT_EQ(h.Faults, 1) << answer;
+    EXPECT_EQ(h.ErrCode, 0);
+    EXPECT_EQ(h.ApiIntErrCode, 0);
+    EXPECT_EQ(h.iDevUIDsExpire, 0);
+    EXPECT_EQ(h.ErrMsg, L"m");
+    EXPECT_EQ(h.PhSuppNumber, L"5");
+    EXPECT_NE(log.find(L"is not a number"), std::wstring::npos) << log;
   }
 }
 
@@ -109,15 +121,58 @@ TEST(ServerAnswer, ItemsAreReadFromTheRunningPosition) {
   EXPECT_EQ(items[1].Date, L"");
   EXPECT_EQ(items[1].URL, L"http://s/b.zip");
 
-  // An element missing from the first item is taken from the next one.
+  // An element missing from an item stays empty: nothing is taken from beyond its </dev>.
   auto shifted = ReadAnswerItems(L"<dev><id>1</id></dev>" + Item(2, L"u2"));
   ASSERT_EQ(shifted.size(), 2u);
-  EXPECT_EQ(shifted[0].URL, L"u2");
-  EXPECT_EQ(shifted[0].Vers, L"2.0");
+  EXPECT_EQ(shifted[0].URL, L"");
+  EXPECT_EQ(shifted[0].Vers, L"");
+  EXPECT_EQ(shifted[1].URL, L"u2");
 
   EXPECT_TRUE(ReadAnswerItems(L"<errcode>0</errcode><dage>30</dage>").empty());
-  EXPECT_THROW(ReadAnswerItems(L"<dev><id>x</id></dev>"), EConvertError);
-  EXPECT_THROW(ReadAnswerItems(L"<dev><id></id></dev>"), EConvertError);
+}
+
+// Items whose <id> is no number that fits, or no device, are skipped, logged and counted; the
+// rest of the answer is still used.
+TEST(ServerAnswer, ItemsWithUnusableIdsAreSkippedAsFaults) {
+  std::wstring log;
+  const std::wstring answer = L"<dev><id>x</id><url>a</url></dev>" + Item(1, L"one") +
+                              L"<dev><id></id></dev><dev><url>no id</url></dev>" +
+                              L"<dev><id>99999999999</id></dev>" + Item(5, L"five") +
+                              Item(2, L"two");
+  std::map<int, std::wstring> applied;
+  TMergeOutcome out = MergeAnswerItems(
+      answer, 3, [&](const TAnswerItem& it) { applied[it.Id] = it.URL; },
+      [&](const std::wstring& line) { log += line + L"\n"; });
+  EXPECT_EQ(out.Faults, 5);
+  EXPECT_EQ(out.Count, 2);
+  EXPECT_EQ(applied, (std::map<int, std::wstring>{{1, L"one"}, {2, L"two"}}));
+  EXPECT_NE(log.find(L"id is not a number: x"), std::wstring::npos) << log;
+  EXPECT_NE(log.find(L"id is not a number: 99999999999"), std::wstring::npos) << log;
+}
+
+// Answers built to make the reader rescan or copy: many items missing their elements with one
+// far-away value, and closing tags without openings. Reading stays linear (a quadratic reader
+// runs for many minutes here) and no item takes the far value.
+TEST(ServerAnswer, ReadingIsLinearInTheAnswer) {
+  std::wstring answer;
+  for (int i = 0; i < 20000; ++i) answer += L"<dev><id>1</id></dev>";
+  answer += L"<dev><id>2</id><url>" + std::wstring(1 << 20, L'u') + L"</url></dev>";
+  int faults = 0;
+  auto items = ReadAnswerItems(answer, nullptr, &faults);
+  ASSERT_EQ(items.size(), 20001u);
+  EXPECT_EQ(faults, 0);
+  EXPECT_EQ(items[0].URL, L"");
+  EXPECT_EQ(items[19999].URL, L"");
+  EXPECT_EQ(items[20000].URL.size(), size_t(1) << 20);
+
+  std::wstring closes;
+  for (int i = 0; i < 50000; ++i) closes += L"</dev>";
+  EXPECT_EQ(ReadAnswerItems(closes + Item(1, L"late")).size(), 1u);
+  std::wstring noIds;
+  for (int i = 0; i < 50000; ++i) noIds += L"<dev><date></date></dev>";
+  faults = 0;
+  EXPECT_TRUE(ReadAnswerItems(noIds + L"<id>1</id>", nullptr, &faults).empty());
+  EXPECT_EQ(faults, 50000);
 }
 
 TEST(ServerAnswer, UnclosedItemEndsTheAnswer) {
@@ -135,6 +190,7 @@ TEST(ServerAnswer, MergeAppliesItemsWithinTheDeviceList) {
       answer, 3, [&](const TAnswerItem& it) { applied[it.Id] = it.URL; },
       [&](const std::wstring& line) { log += line + L"\n"; });
   EXPECT_EQ(out.Count, 3);
+  EXPECT_EQ(out.Faults, 3);
   EXPECT_FALSE(out.IsSysUpdated);
   EXPECT_EQ(applied, (std::map<int, std::wstring>{{1, L"second"}, {3, L""}}));
   EXPECT_NE(log.find(L"id 4 is not a device of the request (1..3)"), std::wstring::npos);

@@ -62,6 +62,8 @@ TFaults ParseFaults(const std::string& text, std::vector<std::string>& warnings)
       f.PhoneNumber = value;
     else if (key == "cut_after")
       number(f.CutAfter);
+    else if (key == "hostile")
+      f.Hostile = value;
     else if (key == "wrong_size")
       f.WrongSize = flag;
     else if (key == "wrong_digest")

@@ -33,6 +33,7 @@ struct TFaults {
   bool IgnoreRange = false;  // ignore_range=1: a ranged download is answered 200 from byte 0
   bool NoGzip = false;       // no_gzip=1: answers never gzip-encoded
   int Times = -1;            // times=N: faults hold for the next N requests only
+  std::string Hostile;       // hostile=MODE: a misbehaving answer to posts (see Hostile.h)
 };
 
 // Parses the file text; unknown keys and bad numbers are reported in warnings and skipped.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
@@ -19,8 +20,19 @@ namespace zel::refsvc {
 
 namespace {
 
+using TClock = std::chrono::steady_clock;
+
+// One recv that waits no later than the deadline; -1 once it has passed.
+ssize_t RecvBefore(int fd, char* buf, size_t size, TClock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
+  if (left.count() <= 0) return -1;
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return -1;
+  return recv(fd, buf, size, 0);
+}
+
 // Reads until the blank line that ends the headers; leftover body bytes stay in "rest".
-bool ReadHead(int fd, std::string& head, std::string& rest) {
+bool ReadHead(int fd, std::string& head, std::string& rest, TClock::time_point deadline) {
   std::string buf;
   char chunk[4096];
   while (true) {
@@ -31,13 +43,23 @@ bool ReadHead(int fd, std::string& head, std::string& rest) {
       return true;
     }
     if (buf.size() > THttpServer::kMaxHeader) return false;
-    ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    ssize_t n = RecvBefore(fd, chunk, sizeof chunk, deadline);
     if (n <= 0) return false;
     buf.append(chunk, static_cast<size_t>(n));
   }
 }
 
-bool ParseHead(const std::string& head, THttpRequest& req) {
+void SendSimple(int fd, int status, const std::string& body) {
+  std::string text =
+      std::string("HTTP/1.1 ") + std::to_string(status) + " " + StatusText(status) +
+      "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n" + body;
+  THttpConnection(fd).Send(text);
+}
+
+}  // namespace
+
+bool ParseRequestHead(const std::string& head, THttpRequest& req) {
   size_t lineEnd = head.find("\r\n");
   std::string line = head.substr(0, lineEnd);
   size_t a = line.find(' '), b = line.rfind(' ');
@@ -53,6 +75,7 @@ bool ParseHead(const std::string& head, THttpRequest& req) {
   size_t pos = lineEnd + 2;
   while (pos < head.size()) {
     size_t end = head.find("\r\n", pos);
+    if (end == std::string::npos) end = head.size();  // a last line without its CR LF
     std::string h = head.substr(pos, end - pos);
     pos = end + 2;
     size_t colon = h.find(':');
@@ -61,16 +84,6 @@ bool ParseHead(const std::string& head, THttpRequest& req) {
   }
   return true;
 }
-
-void SendSimple(int fd, int status, const std::string& body) {
-  std::string text =
-      std::string("HTTP/1.1 ") + std::to_string(status) + " " + StatusText(status) +
-      "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
-      "\r\nConnection: close\r\n\r\n" + body;
-  THttpConnection(fd).Send(text);
-}
-
-}  // namespace
 
 std::string THttpRequest::Header(const std::string& lowerName) const {
   auto it = Headers.find(lowerName);
@@ -135,12 +148,13 @@ std::string ResponseHead(const THttpRequest& req, int status,
 }
 
 THttpServer::THttpServer(const std::string& host, int port, THandler handler, TOpenHook open,
-                         TRefuseProbe refuse)
+                         TRefuseProbe refuse, THttpLimits limits)
     : FHost(host),
       FPort(port),
       FHandler(std::move(handler)),
       FOpen(std::move(open)),
-      FRefuse(std::move(refuse)) {
+      FRefuse(std::move(refuse)),
+      FLimits(limits) {
   Listen();
 }
 
@@ -196,6 +210,14 @@ void THttpServer::Run() {
     if (fd < 0) continue;
     {
       std::lock_guard<std::mutex> hold(FLock);
+      if (FActive >= FLimits.MaxConnections) {
+        // Told at once and closed: a flood costs no thread and leaves the others served.
+        timeval brief{0, 200 * 1000};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &brief, sizeof brief);
+        SendSimple(fd, 503, "too many connections\n");
+        close(fd);
+        continue;
+      }
       ++FActive;
     }
     std::thread([this, fd] {
@@ -220,10 +242,12 @@ void THttpServer::Serve(int fd) {
   timeval tv{30, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  // A peer that trickles its request is cut off, however regularly the bytes come.
+  const auto deadline = TClock::now() + std::chrono::milliseconds(FLimits.RequestDeadlineMs);
   std::string head, rest;
   THttpRequest req;
-  if (!ReadHead(fd, head, rest)) return;
-  if (!ParseHead(head, req)) return SendSimple(fd, 400, "malformed request\n");
+  if (!ReadHead(fd, head, rest, deadline)) return;
+  if (!ParseRequestHead(head, req)) return SendSimple(fd, 400, "malformed request\n");
   if (!req.Header("transfer-encoding").empty()) {
     return SendSimple(fd, 411, "send the body with a Content-Length\n");
   }
@@ -234,7 +258,7 @@ void THttpServer::Serve(int fd) {
       return SendSimple(fd, 400, "bad Content-Length\n");
     }
     length = std::stoull(lengthText);
-    if (length > kMaxBody) return SendSimple(fd, 413, "body too large\n");
+    if (length > FLimits.MaxBody) return SendSimple(fd, 413, "body too large\n");
   }
   if (Lower(req.Header("expect")) == "100-continue" && rest.size() < length) {
     conn.Send("HTTP/1.1 100 Continue\r\n\r\n");
@@ -242,7 +266,7 @@ void THttpServer::Serve(int fd) {
   req.Body = rest.substr(0, length);
   char chunk[16384];
   while (req.Body.size() < length) {
-    ssize_t n = recv(fd, chunk, std::min(sizeof chunk, length - req.Body.size()), 0);
+    ssize_t n = RecvBefore(fd, chunk, std::min(sizeof chunk, length - req.Body.size()), deadline);
     if (n <= 0) return;
     req.Body.append(chunk, static_cast<size_t>(n));
   }

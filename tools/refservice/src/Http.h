@@ -33,6 +33,14 @@ class THttpConnection {
   int FFd;
 };
 
+// What one peer can hold of the service: a flood of large posts or slow connections must not
+// take memory, threads or time without bound.
+struct THttpLimits {
+  size_t MaxBody = 4 * 1024 * 1024;  // a post announcing more is answered 413 unread
+  int MaxConnections = 64;           // beyond this many at once, 503 and close at once
+  int RequestDeadlineMs = 20000;     // head and body must have arrived within this
+};
+
 class THttpServer {
  public:
   // Called once per connection before it is read; false resets it at once.
@@ -44,7 +52,7 @@ class THttpServer {
 
   // Binds at once; port 0 takes any free port. Throws std::runtime_error when it cannot bind.
   THttpServer(const std::string& host, int port, THandler handler, TOpenHook open,
-              TRefuseProbe refuse);
+              TRefuseProbe refuse, THttpLimits limits = THttpLimits());
   ~THttpServer();
   THttpServer(const THttpServer&) = delete;
   THttpServer& operator=(const THttpServer&) = delete;
@@ -55,7 +63,7 @@ class THttpServer {
   bool Stopping() const { return FStop; }  // long answers end early once this is set
 
   static constexpr size_t kMaxHeader = 64 * 1024;
-  static constexpr size_t kMaxBody = 32 * 1024 * 1024;
+  const THttpLimits& Limits() const { return FLimits; }
 
  private:
   void Listen();
@@ -66,11 +74,15 @@ class THttpServer {
   THandler FHandler;
   TOpenHook FOpen;
   TRefuseProbe FRefuse;
+  THttpLimits FLimits;
   std::atomic<bool> FStop{false};
   std::mutex FLock;
   std::condition_variable FIdle;
   int FActive = 0;
 };
+
+// The request line and headers up to (not including) the blank line; false when malformed.
+bool ParseRequestHead(const std::string& head, THttpRequest& req);
 
 // Writes a status line, the headers, "Connection: close" and the body.
 std::string ResponseHead(const THttpRequest& req, int status,

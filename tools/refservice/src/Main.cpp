@@ -1,5 +1,7 @@
 // zel-refservice: the reference driver service.
 //   zel-refservice --host 127.0.0.1 --port N --key PRIVATE.pem --catalog DIR --state DIR
+//                  [--max-body BYTES] [--max-connections N] [--request-deadline-ms MS]
+//                  [--keep-requests N]
 // Port 0 takes a free port; the port in use is written to STATE/port once the service listens.
 #include <csignal>
 #include <cstdio>
@@ -20,7 +22,8 @@ void OnSignal(int) {
 
 int Usage() {
   std::cerr << "usage: zel-refservice --host ADDRESS --port N --key PRIVATE.pem --catalog DIR "
-               "--state DIR\n";
+               "--state DIR [--max-body BYTES] [--max-connections N] [--request-deadline-ms MS] "
+               "[--keep-requests N]\n";
   return 2;
 }
 
@@ -42,11 +45,20 @@ int main(int argc, char** argv) {
       options.CatalogDir = value;
     else if (arg == "--state")
       options.StateDir = value;
+    else if (arg == "--max-body")
+      options.Limits.MaxBody = static_cast<size_t>(std::atoll(value.c_str()));
+    else if (arg == "--max-connections")
+      options.Limits.MaxConnections = std::atoi(value.c_str());
+    else if (arg == "--request-deadline-ms")
+      options.Limits.RequestDeadlineMs = std::atoi(value.c_str());
+    else if (arg == "--keep-requests")
+      options.KeepRequests = std::atoi(value.c_str());
     else
       return Usage();
   }
   if (options.KeyPath.empty() || options.CatalogDir.empty() || options.StateDir.empty() ||
-      options.Port < 0 || options.Port > 65535) {
+      options.Port < 0 || options.Port > 65535 || options.Limits.MaxConnections < 1 ||
+      options.Limits.RequestDeadlineMs < 1 || options.KeepRequests < 0) {
     return Usage();
   }
   try {

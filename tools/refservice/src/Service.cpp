@@ -1,5 +1,7 @@
 #include "Service.h"
 
+#include "Hostile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,7 +115,7 @@ TService::TService(const TServiceOptions& options)
         conn.Context = faults;
         return !faults.Reset;
       },
-      [this]() { return FFaults.RefuseNow(); });
+      [this]() { return FFaults.RefuseNow(); }, options.Limits);
 }
 
 std::string TService::BaseUrl() const {
@@ -158,8 +160,10 @@ void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const T
 
   TPacketResult packet = DecodePacket(req.Body, FKey);
   std::string answer;
+  ForgetOld(seq);
   if (!packet.Ok) {
-    Keep(std::string(prefix) + ".body", req.Body);
+    if (FOptions.KeepRequests > 0)
+      Keep(std::string(prefix) + ".body", req.Body.substr(0, kKeptBodyBytes));
     static const std::pair<const char*, int> kStages[] = {
         {"form", 1}, {"base64", 2}, {"rsa", 3}, {"zlib", 4}, {"utf8", 5}};
     int internal = 0;
@@ -170,7 +174,7 @@ void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const T
         BuildErrorAnswer(kErrPacket, "Packet not readable (" + packet.Stage + "): " + packet.Error,
                          internal, faults.Dage);
   } else {
-    Keep(std::string(prefix) + ".txt", packet.Text);
+    if (FOptions.KeepRequests > 0) Keep(std::string(prefix) + ".txt", packet.Text);
     Keep(std::string("last-") + kindName + ".txt", packet.Text);
     TParseResult parsed = ParseRequest(packet.Text, kind);
     if (!parsed.Ok) {
@@ -182,10 +186,17 @@ void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const T
       answer = BuildAnswer(&parsed.Request, items, faults, FImages, BaseUrlFor(req));
     }
   }
-  Keep(std::string(prefix) + ".answer", answer);
+  if (FOptions.KeepRequests > 0) Keep(std::string(prefix) + ".answer", answer);
 
   if (faults.DropApi) {
     Log(seq, req, 0, 0);
+    return;
+  }
+  if (!faults.Hostile.empty()) {
+    uint64_t sent = 0;
+    int status = SendHostileAnswer(faults.Hostile, answer, conn, sent,
+                                   [this] { return FServer->Stopping(); });
+    Log(seq, req, status, sent);
     return;
   }
   int status = faults.ApiStatus ? faults.ApiStatus : 200;
@@ -283,13 +294,48 @@ void TService::HandleSite(const THttpRequest& req, THttpConnection& conn, long s
   Log(seq, req, 200, body.size());
 }
 
+namespace {
+
+// What a peer sent, as one log field: control bytes, quotes, backslashes and bytes beyond
+// ASCII as \xHH, so that no request can end a line or fake a field of the access log.
+std::string Escaped(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void TService::Log(long seq, const THttpRequest& req, int status, uint64_t bytes) {
   std::lock_guard<std::mutex> hold(FLogLock);
   std::ofstream out(FOptions.StateDir + "/access.log", std::ios::app);
-  out << seq << ' ' << req.Method << ' ' << req.Target << ' ' << status << ' ' << bytes
-      << " range=\"" << req.Header("range") << "\" accept-encoding=\""
-      << req.Header("accept-encoding") << "\" content-type=\"" << req.Header("content-type")
-      << "\" version=" << req.Version << '\n';
+  out << seq << ' ' << Escaped(req.Method) << ' ' << Escaped(req.Target) << ' ' << status << ' '
+      << bytes << " range=\"" << Escaped(req.Header("range")) << "\" accept-encoding=\""
+      << Escaped(req.Header("accept-encoding")) << "\" content-type=\""
+      << Escaped(req.Header("content-type")) << "\" version=" << Escaped(req.Version) << '\n';
+}
+
+void TService::ForgetOld(long seq) {
+  // Every number up to seq - KeepRequests goes, downloads' numbers included (they keep no files).
+  std::lock_guard<std::mutex> hold(FForgetLock);
+  char prefix[32];
+  for (; FForgotten < seq - FOptions.KeepRequests; ++FForgotten) {
+    for (const char* kind : {"scan", "drvreq"}) {
+      std::snprintf(prefix, sizeof prefix, "%06ld-%s", FForgotten + 1, kind);
+      for (const char* suffix : {".txt", ".answer", ".body"})
+        std::remove((FOptions.StateDir + "/requests/" + prefix + suffix).c_str());
+    }
+  }
 }
 
 void TService::Keep(const std::string& name, const std::string& bytes) {

@@ -19,7 +19,14 @@ struct TServiceOptions {
   std::string Host = "127.0.0.1";
   int Port = 0;
   std::string KeyPath, CatalogDir, StateDir;
+  THttpLimits Limits;
+  // Numbered request files (decoded texts, answers, unreadable bodies) of only the latest this
+  // many requests stay in STATE/requests; 0 keeps none. An unreadable body is kept up to
+  // kKeptBodyBytes.
+  int KeepRequests = 200;
 };
+
+constexpr size_t kKeptBodyBytes = 256 * 1024;
 
 class TService {
  public:
@@ -43,6 +50,7 @@ class TService {
   void HandleSite(const THttpRequest& req, THttpConnection& conn, long seq);
   void Log(long seq, const THttpRequest& req, int status, uint64_t bytes);
   void Keep(const std::string& name, const std::string& bytes);
+  void ForgetOld(long seq);
 
   TServiceOptions FOptions;
   TPrivateKey FKey;
@@ -52,6 +60,8 @@ class TService {
   TFaultStore FFaults;
   std::atomic<long> FSeq{0};
   std::mutex FLogLock;
+  std::mutex FForgetLock;
+  long FForgotten = 0;  // numbered request files up to this one are gone
   std::unique_ptr<THttpServer> FServer;
 };
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "Codec.h"
@@ -318,6 +323,80 @@ TEST(ServerOnAllAddresses, HandsOutTheAddressTheClientUsed) {
   EXPECT_EQ("http://" + host + "/files/display-sample.zip", Value(r.Body, "url"));
   service.Stop();
   run.join();
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// A connection that sends part of a request and then nothing.
+int SlowPeer(int port, const std::string& bytes) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+  send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
+// Under a flood of slow connections and oversized posts the service holds its limits and
+// still answers a normal scan; its state folder and log stay bounded and unforgeable.
+TEST(ServerLimits, FloodsAreHeldWithinTheLimits) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/key.pem", TestKeys().PrivatePem);
+  TServiceOptions o;
+  o.KeyPath = dir + "/key.pem";
+  o.CatalogDir = ZEL_TEST_CATALOG;
+  o.StateDir = dir + "/state";
+  o.Limits.MaxConnections = 6;
+  o.Limits.RequestDeadlineMs = 800;
+  o.Limits.MaxBody = 64 * 1024;
+  o.KeepRequests = 3;
+  TService service(o);
+  std::thread run([&service] { service.Run(); });
+  const int port = service.Port();
+  const std::string scan =
+      EncodeRequest(ScanRequest({Device("PCI\\VEN_10DE&DEV_1C82")}), TestKeys().PublicPem);
+
+  // Slow peers take every slot: the next one is told so at once, not queued.
+  std::vector<int> slow;
+  for (int i = 0; i < 6; ++i)
+    slow.push_back(SlowPeer(port, "POST /api/1/scan HTTP/1.0\r\nContent-Length: 10\r\n\r\nab"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(503, Post(port, "/api/1/scan", scan).Status);
+  // The deadline frees them, however patient they are, and a scan is answered again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  for (int fd : slow) {
+    char c;
+    EXPECT_LE(recv(fd, &c, 1, 0), 0);
+    close(fd);
+  }
+  THttpReply ok = Post(port, "/api/1/scan", scan);
+  EXPECT_EQ(200, ok.Status);
+  EXPECT_NE(std::string::npos, ok.Body.find("/files/display-sample.zip"));
+
+  // A post beyond the body limit is refused unread.
+  EXPECT_EQ(413, Exchange(port, "POST /api/1/scan HTTP/1.0\r\nContent-Length: 70000\r\n\r\n").Status);
+
+  // Unreadable bodies: only the latest few requests keep files.
+  for (int i = 0; i < 6; ++i) Post(port, "/api/1/scan", "data=AAAA" + std::to_string(i));
+  int kept = 0;
+  for (int seq = 1; seq <= 12; ++seq) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/state/requests/%06d-scan.body", seq);
+    struct stat st {};
+    if (stat((dir + name).c_str(), &st) == 0) ++kept;
+  }
+  EXPECT_LE(kept, 3);
+  EXPECT_GE(kept, 1);
+
+  // Control characters cannot start a line of the access log or close a field.
+  Exchange(port, "GET /x\nforged\x1b[0m HTTP/1.0\r\nRange: a\"b\x01\r\n\r\n");
+  service.Stop();
+  run.join();
+  const std::string log = ReadFile(dir + "/state/access.log");
+  EXPECT_EQ(std::string::npos, log.find("\nforged"));
+  EXPECT_NE(std::string::npos, log.find("/x\\x0aforged\\x1b[0m")) << log;
+  EXPECT_NE(std::string::npos, log.find("range=\"a\\x22b\\x01\"")) << log;
   std::system(("rm -rf " + dir).c_str());
 }
 
