@@ -10,7 +10,8 @@ pkgs=(cmake ninja-build make g++ pkg-config
       g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
       libz-mingw-w64-dev googletest libgtest-dev
       wine wine32:i386 wine64 xvfb xauth
-      libcpp-httplib-dev libssl-dev zlib1g-dev zip unzip openssl curl python3 xxd)
+      libcpp-httplib-dev libssl-dev zlib1g-dev zip unzip openssl curl python3 xxd
+      fonts-open-sans fonts-noto-cjk)
 
 missing=()
 for p in "${pkgs[@]}"; do

@@ -28,9 +28,26 @@ make_prefix() {
   touch "$WINEPREFIX/.zel-bench-ready"
 }
 
+# Korean, Chinese and Japanese come out as empty boxes unless the interface fonts are linked to a
+# CJK font, as Windows links its own (fonts-noto-cjk provides the font). Every font name the
+# program's windows ask for gets the links; prefixes made before this step get them on their
+# next start.
+link_cjk_fonts() {
+  local cjk=NotoSansCJK-Regular.ttc
+  local lines="$cjk,Noto Sans CJK JP\\0$cjk,Noto Sans CJK KR\\0$cjk,Noto Sans CJK SC\\0$cjk,Noto Sans CJK TC"
+  local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+  local face
+  for face in 'Segoe UI' 'Open Sans' 'DejaVu Sans' Tahoma 'Microsoft Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2' 'Arial'; do
+    wine reg add "$key" /v "$face" /t REG_MULTI_SZ /d "$lines" /f >/dev/null 2>&1
+  done
+  wineserver -w
+  touch "$WINEPREFIX/.zel-cjk-links"
+}
+
 start() {
   stop_procs
   if [ ! -f "$WINEPREFIX/.zel-bench-ready" ]; then make_prefix; fi
+  if [ ! -f "$WINEPREFIX/.zel-cjk-links" ]; then link_cjk_fonts; fi
   local n=90
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
   # Background processes get no handle of ours: CTest waits for the output pipe to close.
