@@ -11,6 +11,7 @@ pkgs=(cmake ninja-build make g++ pkg-config
       libz-mingw-w64-dev googletest libgtest-dev
       wine wine32:i386 wine64 xvfb xauth
       libcpp-httplib-dev libssl-dev zlib1g-dev zip unzip openssl curl python3 xxd
+      librsvg2-bin imagemagick icoutils
       fonts-open-sans fonts-noto-cjk)
 
 missing=()
