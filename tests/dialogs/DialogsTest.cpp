@@ -1,6 +1,7 @@
 // The message dialog, the wait, about and language windows, driven by window messages.
 #include <gtest/gtest.h>
 
+#include "tests/dialogs/LanguagesText.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestKit.h"
 #include "ui/dialogs/AboutForm.h"
@@ -20,11 +21,13 @@ void PostClick(HWND window) {
 
 class DialogsTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetDialogOwner(FHost.Hwnd()); }
+  void SetUp() override {
+    ASSERT_TRUE(test::LoadBuiltLanguages());
+    SetDialogOwner(FHost.Hwnd());
+  }
   void TearDown() override {
     DestroyDialogs();
     DestroyWaitForm();
-    lang::SetActiveLanguage(1);
   }
   test::THost FHost{750, 585};
 };
@@ -141,9 +144,8 @@ TEST_F(DialogsTest, WaitWindowCoversFadesFullyAndRefusesOtherCloses) {
 TEST_F(DialogsTest, AboutLinkCarriesTheLanguageAndDescriptionReloadsOverrides) {
   test::TTempDir dir;
   TAboutForm about(FHost.Hwnd(), L"http://zelmarine.test/", L"2.5.0", dir.Path() + L"\\");
-  std::vector<std::wstring> messages, loaded, opened;
+  std::vector<std::wstring> messages, opened;
   about.ShowPlainMessage = [&](const std::wstring& m) { messages.push_back(m); };
-  about.OnLoadOverride = [&](const std::wstring& f) { loaded.push_back(f); };
   about.OpenAddress = [&](const std::wstring& u) { opened.push_back(u); };
   EXPECT_EQ(L"Version: 2.5.0", about.VersionLabel().Text());
   EXPECT_EQ(L"http://zelmarine.test/", about.LinkLabel().Text());
@@ -153,20 +155,22 @@ TEST_F(DialogsTest, AboutLinkCarriesTheLanguageAndDescriptionReloadsOverrides) {
   ASSERT_EQ(1u, opened.size());
   EXPECT_EQ(L"http://zelmarine.test/?setlang=ru&redir=/", opened[0]);
 
+  // The Russian texts as built, then a translator's override file read over them.
+  EXPECT_EQ(lang::Text(L"TAboutForm", L"Caption"), about.Header().Title());
+  EXPECT_NE(L"About Zelmarine", about.Header().Title());
   const std::wstring sib = dir.File(L"forms.sib"), sil = dir.File(L"forms.sil");
   SendMessageW(about.DescriptionLabel().Hwnd(), BM_CLICK, 0, 0);
   ASSERT_EQ(1u, messages.size());
   EXPECT_EQ(L"Language file not found\r\n" + sib + L"\r\n" + sil, messages[0]);
-  test::WriteFileBytes(sil, "text");
+  test::WriteFileBytes(sil, "@language 18 ru\n[TAboutForm]\nCaption = Proba\n");
   SendMessageW(about.DescriptionLabel().Hwnd(), BM_CLICK, 0, 0);
-  test::WriteFileBytes(sib, "binary");
-  SendMessageW(about.DescriptionLabel().Hwnd(), BM_CLICK, 0, 0);
-  EXPECT_EQ((std::vector<std::wstring>{sil, sib}), loaded);
   EXPECT_EQ(1u, messages.size());
+  EXPECT_EQ(L"Proba", about.Header().Title());
 
   // Closing from its close button.
   PostClick(about.Header().CloseButton().Hwnd());
   EXPECT_EQ(kMrCancel, about.ShowModal());
+  test::LoadBuiltLanguages();
 }
 
 TEST_F(DialogsTest, LanguageChooserPlacesEighteenLanguagesAndChooses) {
@@ -217,7 +221,7 @@ TEST_F(DialogsTest, EveryDialogAHundredTimesLeavesTheCountsAsTheyWere) {
     TSetLangForm chooser(FHost.Hwnd());
     TWaitForm wait;
     wait.DoWait(RECT{0, 0, 50, 50}, true);
-    wait.CloseWait();
+    wait.CloseWait(0);  // the fade's full run is tested above; here only what it holds matters
     test::Pump();
   };
   once();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Shot.h"
+#include "tests/dialogs/LanguagesText.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/dialogs/InfoForm.h"
 #include "ui/dialogs/SetLangForm.h"
@@ -265,7 +266,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     else if (std::wstring(argv[i]) == L"--out") out = argv[++i];
   }
   LocalFree(argv);
-  if (!lang::SetActiveLanguage(language)) return 2;
+  if (!test::LoadBuiltLanguages() || !lang::SetActiveLanguage(language)) return 2;
   ui::TGalleryForm gallery;
   ui::SetDialogOwner(gallery.Hwnd());
   if (!out.empty()) {

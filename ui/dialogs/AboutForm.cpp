@@ -41,12 +41,7 @@ TAboutForm::TAboutForm(HWND owner, const std::wstring& projUrl, const std::wstri
 TAboutForm::~TAboutForm() { lang::RemoveChangeHook(FHook); }
 
 std::wstring TAboutForm::LinkTarget() const {
-  const auto& languages = lang::Languages();
-  const int id = lang::ActiveLanguage();
-  std::wstring code = id >= 1 && id <= static_cast<int>(languages.size())
-                          ? languages[static_cast<size_t>(id - 1)].Code
-                          : L"en";
-  return FProjUrl + L"?setlang=" + code + L"&redir=/";
+  return FProjUrl + L"?setlang=" + lang::ActiveLanguageCode() + L"&redir=/";
 }
 
 void TAboutForm::ApplyTexts() {
@@ -85,15 +80,9 @@ void TAboutForm::Closed() {
 }
 
 void TAboutForm::ReloadTranslations() {
-  const std::wstring binary = FAppDir + L"forms.sib";
-  const std::wstring text = FAppDir + L"forms.sil";
-  if (GetFileAttributesW(binary.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    if (OnLoadOverride) OnLoadOverride(binary);
-  } else if (GetFileAttributesW(text.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    if (OnLoadOverride) OnLoadOverride(text);
-  } else {
-    ShowPlainMessage(L"Language file not found\r\n" + binary + L"\r\n" + text);
-  }
+  // The store re-applies the language, so every window (this one too) reads its texts again.
+  const std::wstring message = lang::LoadOverrideFiles(FAppDir);
+  if (!message.empty()) ShowPlainMessage(message);
 }
 
 }  // namespace zel::ui

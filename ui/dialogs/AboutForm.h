@@ -24,8 +24,6 @@ class TAboutForm : public TForm {
   // Lays the window out and fits its height, as before it is shown.
   void Prepare();
 
-  // Loads a translation override file into the language store; set by the program.
-  std::function<void(const std::wstring& file)> OnLoadOverride;
   // A plain message box; tests replace it.
   std::function<void(const std::wstring& text)> ShowPlainMessage;
   // Opens an address; tests replace it.

@@ -13,6 +13,7 @@ constexpr int kCornerX = 327, kCornerY = 177;
 
 TSetLangForm::TSetLangForm(HWND owner) {
   CreateForm(L"TSetLangForm", owner, kWidth, kHeight, L"", Rgb(0x404040), true);
+  SetText(lang::Text(L"TSetLangForm", L"Caption"));
   SetOpacity(Hwnd(), 230);
   TRegion region = RegionFromBitmapResource(L"setlang_rgn_mask");
   if (region.IsValid()) {

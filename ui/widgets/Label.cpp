@@ -40,7 +40,8 @@ void TLabel::SetLink(bool link) {
 
 UINT TLabel::DrawFlags() const {
   UINT flags = DT_NOPREFIX;
-  flags |= FWordWrap ? DT_WORDBREAK : DT_SINGLELINE;
+  // Edit-control wrapping also breaks a run without blanks (Chinese, Japanese) where it must.
+  flags |= FWordWrap ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE;
   if (FAlign == TAlign::Center) flags |= DT_CENTER;
   if (FAlign == TAlign::Right) flags |= DT_RIGHT;
   return flags;
