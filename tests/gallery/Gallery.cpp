@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Shot.h"
+#include "core/DebugLog.h"
 #include "tests/dialogs/LanguagesText.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/dialogs/InfoForm.h"
@@ -270,6 +271,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ui::TGalleryForm gallery;
   ui::SetDialogOwner(gallery.Hwnd());
   if (!out.empty()) {
+    // Pictures the gallery asks for but the program lacks are named in this log.
+    SetDebugLogFile(out + L"\\gallery-debug.log");
+    SetDebugMode(true);
     const auto& info = lang::Languages()[static_cast<size_t>(language - 1)];
     const int failures = ui::SaveAll(gallery, out, info.Code + std::to_wstring(language));
     ui::DestroyDialogs();
