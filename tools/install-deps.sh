@@ -10,9 +10,11 @@ pkgs=(cmake ninja-build make g++ pkg-config
       g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
       libz-mingw-w64-dev googletest libgtest-dev
       wine wine32:i386 wine64 xvfb xauth
-      libcpp-httplib-dev libssl-dev zlib1g-dev zip unzip openssl curl python3 xxd
-      librsvg2-bin imagemagick icoutils
-      fonts-open-sans fonts-noto-cjk)
+      libcpp-httplib-dev libssl-dev zlib1g-dev zip unzip openssl curl python3 xxd)
+# The artwork is rendered at build time: SVG to PNG, GIF and masks, icons.
+pkgs+=(librsvg2-bin imagemagick icoutils)
+# Interface fonts embedded for Windows XP, and CJK fonts so Wine draws Korean, Chinese, Japanese.
+pkgs+=(fonts-open-sans fonts-noto-cjk)
 
 missing=()
 for p in "${pkgs[@]}"; do

@@ -40,7 +40,9 @@ def tray(size):
 
 
 GROUPS = {
-    "MAINICON": (program, (16, 20, 24, 32, 40, 48, 64)),
+    # 256 is stored PNG-compressed (as Vista and later read it); Windows XP picks among the
+    # smaller, uncompressed sizes and never this one.
+    "MAINICON": (program, (16, 20, 24, 32, 40, 48, 64, 256)),
     "TRAYICON": (tray, (16, 20, 24, 32)),
 }
 

@@ -135,9 +135,13 @@ BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
 }
 
 TEST(Artwork, ProgramAndTrayIconsLoadAtTheSizesWindowsAsksFor) {
-  for (const wchar_t* group : {L"MAINICON", L"TRAYICON"}) {
-    for (int size : {16, 32}) {
-      HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), group, IMAGE_ICON, size, size, 0);
+  const struct {
+    const wchar_t* Group;
+    std::vector<int> Sizes;
+  } cases[] = {{L"MAINICON", {16, 32, 48, 256}}, {L"TRAYICON", {16, 32}}};
+  for (const auto& c : cases) {
+    for (int size : c.Sizes) {
+      HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), c.Group, IMAGE_ICON, size, size, 0);
       EXPECT_NE(nullptr, icon) << size;
       if (icon) DestroyIcon(static_cast<HICON>(icon));
     }
