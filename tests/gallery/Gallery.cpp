@@ -34,8 +34,8 @@ class TGalleryForm : public TForm {
     CreateForm(L"TGalleryForm", nullptr, 750, 585, L"Zelmarine gallery");
     SetFrameColor(Rgb(0xD0D0D0));
     MoveTo(0, 0);
-    FHeader.Create(Hwnd(), 0, 0, 750, 75, L"BtnPg_1");
-    FHeader.SetDragsWindow(true);
+    FHeader.Create(Hwnd(), 0, 0, 750, 75, Rgb(0x1565C0));
+    FPageStrip.Create(FHeader.Hwnd(), 10, 50, 495, 25, L"BtnPg_1");
     FClose.Create(FHeader.Hwnd(), 723, 15, 14, 14, L"BTN_CLOSE", L"");
     FClose.OnClick = [this] { PostQuitMessage(0); };
     FMin.Create(FHeader.Hwnd(), 703, 15, 14, 14, L"BTN_MIN", L"");
@@ -169,7 +169,8 @@ class TGalleryForm : public TForm {
     }
   }
 
-  TPictureBox FHeader;
+  TPanel FHeader;
+  TPictureBox FPageStrip;
   TSkinButton FClose, FMin;
   TPageControl FPages;
   TPictureBox FStatus;

@@ -67,16 +67,59 @@ TPicture TPicture::FromBytes(const void* data, size_t size) {
 
 namespace {
 
+// The loader finds a named resource by a binary search over upper-cased names, but GNU ld sorts
+// the names it merges from several resource objects with '_' below the letters: a few names then
+// lie where the search never looks. This walks the module's resource directory for RCDATA
+// linearly instead, comparing names without case as the loader does.
+const void* FindRcDataLinear(HMODULE module, const std::wstring& name, DWORD& size) {
+  auto* base = reinterpret_cast<const BYTE*>(module);
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return nullptr;
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE];
+  if (!dir.VirtualAddress) return nullptr;
+  const BYTE* root = base + dir.VirtualAddress;
+  auto entries = [](const BYTE* d, DWORD& count) {
+    auto* header = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY*>(d);
+    count = header->NumberOfNamedEntries + header->NumberOfIdEntries;
+    return reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(header + 1);
+  };
+  DWORD count = 0;
+  const IMAGE_RESOURCE_DIRECTORY_ENTRY* types = entries(root, count);
+  for (DWORD t = 0; t < count; ++t) {
+    if (types[t].NameIsString || types[t].Id != 10 || !types[t].DataIsDirectory) continue;
+    DWORD names = 0;
+    const IMAGE_RESOURCE_DIRECTORY_ENTRY* named = entries(root + types[t].OffsetToDirectory, names);
+    for (DWORD n = 0; n < names; ++n) {
+      if (!named[n].NameIsString || !named[n].DataIsDirectory) continue;
+      auto* s = reinterpret_cast<const IMAGE_RESOURCE_DIR_STRING_U*>(root + named[n].NameOffset);
+      if (s->Length != name.size() ||
+          CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, s->NameString, s->Length, name.c_str(),
+                         static_cast<int>(name.size())) != CSTR_EQUAL)
+        continue;
+      DWORD languages = 0;
+      const IMAGE_RESOURCE_DIRECTORY_ENTRY* lang = entries(root + named[n].OffsetToDirectory, languages);
+      if (languages == 0 || lang[0].DataIsDirectory) return nullptr;
+      auto* data = reinterpret_cast<const IMAGE_RESOURCE_DATA_ENTRY*>(root + lang[0].OffsetToData);
+      size = data->Size;
+      return base + data->OffsetToData;
+    }
+  }
+  return nullptr;
+}
+
 TPicture LoadResourcePicture(const std::wstring& name, HMODULE module) {
   if (!module) module = GetModuleHandleW(nullptr);
   HRSRC info = FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
   HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  DWORD size = bytes ? SizeofResource(module, info) : 0;
+  if (!bytes) bytes = FindRcDataLinear(module, name, size);
   if (!bytes) {
     DebugLog(L"Resource " + name + L" not found");
     return {};
   }
-  TPicture picture = TPicture::FromBytes(bytes, SizeofResource(module, info));
+  TPicture picture = TPicture::FromBytes(bytes, size);
   if (picture.Empty()) DebugLog(L"Resource " + name + L" is not a picture");
   return picture;
 }
