@@ -221,7 +221,9 @@ TEST_F(DialogsTest, EveryDialogAHundredTimesLeavesTheCountsAsTheyWere) {
     TSetLangForm chooser(FHost.Hwnd());
     TWaitForm wait;
     wait.DoWait(RECT{0, 0, 50, 50}, true);
-    wait.CloseWait(0);  // the fade's full run is tested above; here only what it holds matters
+    // Cut short: it never waits past its time limit, and closes all the same.
+    EXPECT_FALSE(wait.CloseWait(0));
+    EXPECT_FALSE(wait.Visible());
     test::Pump();
   };
   once();
