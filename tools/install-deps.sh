@@ -14,6 +14,8 @@ pkgs=(cmake ninja-build make g++ pkg-config
       clang libclang-rt-14-dev)
 # The artwork is rendered at build time: SVG to PNG, GIF and masks, icons.
 pkgs+=(librsvg2-bin imagemagick icoutils)
+# Interface fonts embedded for Windows XP, and CJK fonts so Wine draws Korean, Chinese, Japanese.
+pkgs+=(fonts-open-sans fonts-noto-cjk)
 
 missing=()
 for p in "${pkgs[@]}"; do

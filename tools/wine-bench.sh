@@ -28,9 +28,30 @@ make_prefix() {
   touch "$WINEPREFIX/.zel-bench-ready"
 }
 
+# Korean, Chinese and Japanese come out as empty boxes unless the interface fonts are linked to a
+# CJK font, as Windows links its own (fonts-noto-cjk provides the font). Every font name the
+# program's windows ask for gets the links; prefixes made before this step get them on their
+# next start.
+link_cjk_fonts() {
+  local lines="" file script
+  for file in NotoSansCJK-Regular.ttc NotoSansCJK-Bold.ttc; do
+    for script in JP KR SC TC; do lines="$lines${lines:+\\0}$file,Noto Sans CJK $script"; done
+  done
+  local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+  local face
+  # Wine looks a bold font's links up under the bold face's full name ("DejaVu Sans Bold").
+  for face in 'Segoe UI' 'Segoe UI Bold' 'Open Sans' 'Open Sans Bold' 'DejaVu Sans' 'DejaVu Sans Bold' \
+              Tahoma 'Tahoma Bold' 'Microsoft Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2' Arial 'Arial Bold'; do
+    wine reg add "$key" /v "$face" /t REG_MULTI_SZ /d "$lines" /f >/dev/null 2>&1
+  done
+  wineserver -w
+  touch "$WINEPREFIX/.zel-cjk-links3"
+}
+
 start() {
   stop_procs
   if [ ! -f "$WINEPREFIX/.zel-bench-ready" ]; then make_prefix; fi
+  if [ ! -f "$WINEPREFIX/.zel-cjk-links3" ]; then link_cjk_fonts; fi
   local n=90
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
   # Background processes get no handle of ours: CTest waits for the output pipe to close.

@@ -1,0 +1,138 @@
+#pragma once
+// Owners of GDI objects, device contexts and regions, and the GDI+ start-up. Each owner counts
+// itself in core/win/LiveCount.h so a test can prove that repeated drawing leaks nothing.
+#include <windows.h>
+
+#include <utility>
+
+#include "core/win/LiveCount.h"
+
+namespace zel {
+
+// Any object DeleteObject frees: bitmaps, fonts, brushes, pens.
+class TGdiObject {
+ public:
+  TGdiObject() = default;
+  explicit TGdiObject(HGDIOBJ h) { Attach(h); }
+  ~TGdiObject() { Reset(); }
+  TGdiObject(const TGdiObject&) = delete;
+  TGdiObject& operator=(const TGdiObject&) = delete;
+  TGdiObject(TGdiObject&& other) noexcept : FObject(std::exchange(other.FObject, nullptr)) {}
+  TGdiObject& operator=(TGdiObject&& other) noexcept;
+
+  HGDIOBJ Get() const { return FObject; }
+  HBITMAP Bitmap() const { return static_cast<HBITMAP>(FObject); }
+  HFONT Font() const { return static_cast<HFONT>(FObject); }
+  HBRUSH Brush() const { return static_cast<HBRUSH>(FObject); }
+  HPEN Pen() const { return static_cast<HPEN>(FObject); }
+  bool IsValid() const { return FObject != nullptr; }
+  // Takes ownership; a null handle leaves the owner empty.
+  void Attach(HGDIOBJ h);
+  void Reset();
+
+ private:
+  HGDIOBJ FObject = nullptr;
+};
+
+// A region. Detach hands it over, for SetWindowRgn, which then owns it.
+class TRegion {
+ public:
+  TRegion() = default;
+  explicit TRegion(HRGN h) { Attach(h); }
+  ~TRegion() { Reset(); }
+  TRegion(const TRegion&) = delete;
+  TRegion& operator=(const TRegion&) = delete;
+  TRegion(TRegion&& other) noexcept : FRegion(std::exchange(other.FRegion, nullptr)) {}
+  TRegion& operator=(TRegion&& other) noexcept;
+
+  HRGN Get() const { return FRegion; }
+  bool IsValid() const { return FRegion != nullptr; }
+  void Attach(HRGN h);
+  HRGN Detach();
+  void Reset();
+
+ private:
+  HRGN FRegion = nullptr;
+};
+
+// Gives a window a region (Windows owns it from then on); false when the call fails, and the
+// region is freed either way.
+bool SetWindowRegion(HWND window, TRegion region, bool redraw);
+
+// A memory DC compatible with a given DC (or the screen), deleted in the destructor.
+class TMemoryDC {
+ public:
+  explicit TMemoryDC(HDC compatibleWith = nullptr);
+  ~TMemoryDC();
+  TMemoryDC(const TMemoryDC&) = delete;
+  TMemoryDC& operator=(const TMemoryDC&) = delete;
+  HDC Get() const { return FDC; }
+
+ private:
+  HDC FDC = nullptr;
+};
+
+// GetDC / ReleaseDC of a window (null: the screen).
+class TWindowDC {
+ public:
+  explicit TWindowDC(HWND window);
+  ~TWindowDC();
+  TWindowDC(const TWindowDC&) = delete;
+  TWindowDC& operator=(const TWindowDC&) = delete;
+  HDC Get() const { return FDC; }
+
+ private:
+  HWND FWindow;
+  HDC FDC;
+};
+
+// Selects an object into a DC and puts the previous one back in the destructor.
+class TSelectObject {
+ public:
+  TSelectObject(HDC dc, HGDIOBJ object) : FDC(dc), FOld(object ? SelectObject(dc, object) : nullptr) {}
+  ~TSelectObject() {
+    if (FOld) SelectObject(FDC, FOld);
+  }
+  TSelectObject(const TSelectObject&) = delete;
+  TSelectObject& operator=(const TSelectObject&) = delete;
+
+ private:
+  HDC FDC;
+  HGDIOBJ FOld;
+};
+
+// A 32-bit top-down DIB section with premultiplied alpha; Bits() points at width*height pixels
+// (0xAARRGGBB). An empty result when the size is not positive or the call fails.
+struct TDib {
+  TGdiObject Bitmap;
+  void* Bits = nullptr;
+  int Width = 0;
+  int Height = 0;
+};
+TDib CreateDib(int width, int height);
+
+// GDI+ for the process: started on first use, shut down at exit. False when gdiplus.dll is
+// missing or refuses to start (pictures are then left empty).
+bool EnsureGdiplus();
+
+// Double-buffered painting of one window: BeginPaint, a memory bitmap of the client size, and
+// the copy to the screen in the destructor.
+class TBufferedPaint {
+ public:
+  explicit TBufferedPaint(HWND window);
+  ~TBufferedPaint();
+  TBufferedPaint(const TBufferedPaint&) = delete;
+  TBufferedPaint& operator=(const TBufferedPaint&) = delete;
+  HDC Get() const { return FMem.Get(); }
+  const RECT& Client() const { return FClient; }
+
+ private:
+  HWND FWindow;
+  PAINTSTRUCT FPaint{};
+  RECT FClient{};
+  TMemoryDC FMem;
+  TGdiObject FBitmap;
+  HGDIOBJ FOld = nullptr;
+};
+
+}  // namespace zel

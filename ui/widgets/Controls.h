@@ -1,0 +1,79 @@
+#pragma once
+// Check boxes, edits and the combo box with a border colour.
+#include <functional>
+#include <vector>
+
+#include "ui/widgets/Window.h"
+
+namespace zel::ui {
+
+// A check box drawn by the widget: a box and its text. Answers BM_GETCHECK, BM_SETCHECK and
+// BM_CLICK like the system's, and Space when it has the focus.
+class TCheckBox : public TWindow {
+ public:
+  bool Create(HWND parent, int x, int y, int w, int h, const std::wstring& text);
+  bool Checked() const { return FChecked; }
+  // Changing the state by the program does not run OnChange.
+  void SetChecked(bool checked);
+  void SetColor(COLORREF color);
+  void SetFont(const TFontSpec& spec);
+
+  std::function<void(bool checked)> OnChange;
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void Paint(HDC dc, const RECT& client) override;
+  bool Transparent() const override { return true; }
+  void Click() override;
+
+ private:
+  bool FChecked = false;
+  COLORREF FColor = RGB(0, 0, 0);
+  TGdiObject FFont;
+};
+
+// A frame of one colour around a system control (edit or drop-down list) that fills it.
+class TFramedControl : public TWindow {
+ public:
+  void SetBorderColor(COLORREF color);
+  COLORREF BorderColor() const { return FBorder; }
+  HWND Control() const { return FControl; }
+  void SetText(const std::wstring& text) override;
+  std::wstring Text() const override;
+  void SetFont(const TFontSpec& spec);
+
+ protected:
+  bool CreateFramed(const wchar_t* frameClass, const wchar_t* controlClass, DWORD controlStyle, HWND parent,
+                    int x, int y, int w, int h, int controlHeight, const std::wstring& text);
+  void Paint(HDC dc, const RECT& client) override;
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  virtual void Command(WORD code) { (void)code; }
+
+ private:
+  HWND FControl = nullptr;
+  COLORREF FBorder = RGB(0xA0, 0xA0, 0xA0);
+  TGdiObject FFont;
+};
+
+class TEdit : public TFramedControl {
+ public:
+  bool Create(HWND parent, int x, int y, int w, int h, const std::wstring& text = L"", bool multiLine = false);
+  std::function<void()> OnChange;
+
+ protected:
+  void Command(WORD code) override;
+};
+
+class TComboBox : public TFramedControl {
+ public:
+  bool Create(HWND parent, int x, int y, int w, int h);
+  void SetItems(const std::vector<std::wstring>& items);
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  std::function<void(int index)> OnChange;
+
+ protected:
+  void Command(WORD code) override;
+};
+
+}  // namespace zel::ui

@@ -1,0 +1,20 @@
+#pragma once
+// The interface fonts on Windows XP, which lacks them: written from the program's resources to
+// the private temporary folder, added to the system font table for the session and removed at
+// exit. Other Windows versions have the interface font and get nothing.
+#include <string>
+
+namespace zel::ui {
+
+// The family the embedded font files carry.
+constexpr const wchar_t* kEmbeddedFontFamily = L"Open Sans";
+
+// On "Windows XP" only: writes "segoeui" and "segoeuib" as pTmpDir\Fonts\<name>.ttf when
+// missing, then adds both to the font table and tells every top-level window. Returns the
+// interface font family to use: the embedded family once installed, else "Segoe UI".
+std::wstring InstallFonts(const std::wstring& windowsProductName, const std::wstring& pTmpDir);
+// On "Windows XP" only: removes the two files from the font table and tells every window.
+// True when both were removed.
+bool RemoveFonts(const std::wstring& windowsProductName, const std::wstring& pTmpDir);
+
+}  // namespace zel::ui

@@ -1,0 +1,151 @@
+#include "ui/widgets/Picture.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/DebugLog.h"
+
+namespace zel::ui {
+
+namespace gp = Gdiplus::DllExports;
+
+DWORD TPicture::Pixel(int x, int y) const {
+  if (Empty() || x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
+  return static_cast<const DWORD*>(FDib.Bits)[y * Width() + x];
+}
+
+void TPicture::Draw(HDC dc, int x, int y, int w, int h) const {
+  if (Empty() || w <= 0 || h <= 0) return;
+  TMemoryDC mem(dc);
+  TSelectObject select(mem.Get(), FDib.Bitmap.Get());
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, x, y, w, h, mem.Get(), 0, 0, Width(), Height(), blend);
+}
+
+TPicture TPicture::FromBytes(const void* data, size_t size) {
+  TPicture picture;
+  if (!data || size == 0 || !EnsureGdiplus()) return picture;
+  // GDI+ reads the stream lazily, so the bytes live in memory the stream owns.
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!memory) return picture;
+  void* target = GlobalLock(memory);
+  std::memcpy(target, data, size);
+  GlobalUnlock(memory);
+  IStream* stream = nullptr;
+  if (CreateStreamOnHGlobal(memory, TRUE, &stream) != S_OK) {
+    GlobalFree(memory);
+    return picture;
+  }
+  Gdiplus::GpBitmap* bitmap = nullptr;
+  if (gp::GdipCreateBitmapFromStream(stream, &bitmap) == Gdiplus::Ok && bitmap) {
+    UINT w = 0, h = 0;
+    gp::GdipGetImageWidth(bitmap, &w);
+    gp::GdipGetImageHeight(bitmap, &h);
+    TDib dib = CreateDib(static_cast<int>(w), static_cast<int>(h));
+    if (dib.Bits) {
+      Gdiplus::Rect rect(0, 0, static_cast<INT>(w), static_cast<INT>(h));
+      Gdiplus::BitmapData data{};
+      data.Width = w;
+      data.Height = h;
+      data.Stride = static_cast<INT>(w * 4);
+      data.PixelFormat = PixelFormat32bppPARGB;
+      data.Scan0 = dib.Bits;
+      if (gp::GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                                 PixelFormat32bppPARGB, &data) == Gdiplus::Ok) {
+        gp::GdipBitmapUnlockBits(bitmap, &data);
+        picture.FDib = std::move(dib);
+      }
+    }
+    gp::GdipDisposeImage(bitmap);
+  }
+  stream->Release();
+  return picture;
+}
+
+namespace {
+
+// The loader finds a named resource by a binary search over upper-cased names, but GNU ld sorts
+// the names it merges from several resource objects with '_' below the letters: a few names then
+// lie where the search never looks. This walks the module's resource directory for RCDATA
+// linearly instead, comparing names without case as the loader does.
+const void* FindRcDataLinear(HMODULE module, const std::wstring& name, DWORD& size) {
+  auto* base = reinterpret_cast<const BYTE*>(module);
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return nullptr;
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE];
+  if (!dir.VirtualAddress) return nullptr;
+  const BYTE* root = base + dir.VirtualAddress;
+  auto entries = [](const BYTE* d, DWORD& count) {
+    auto* header = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY*>(d);
+    count = header->NumberOfNamedEntries + header->NumberOfIdEntries;
+    return reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(header + 1);
+  };
+  DWORD count = 0;
+  const IMAGE_RESOURCE_DIRECTORY_ENTRY* types = entries(root, count);
+  for (DWORD t = 0; t < count; ++t) {
+    if (types[t].NameIsString || types[t].Id != 10 || !types[t].DataIsDirectory) continue;
+    DWORD names = 0;
+    const IMAGE_RESOURCE_DIRECTORY_ENTRY* named = entries(root + types[t].OffsetToDirectory, names);
+    for (DWORD n = 0; n < names; ++n) {
+      if (!named[n].NameIsString || !named[n].DataIsDirectory) continue;
+      auto* s = reinterpret_cast<const IMAGE_RESOURCE_DIR_STRING_U*>(root + named[n].NameOffset);
+      if (s->Length != name.size() ||
+          CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, s->NameString, s->Length, name.c_str(),
+                         static_cast<int>(name.size())) != CSTR_EQUAL)
+        continue;
+      DWORD languages = 0;
+      const IMAGE_RESOURCE_DIRECTORY_ENTRY* lang = entries(root + named[n].OffsetToDirectory, languages);
+      if (languages == 0 || lang[0].DataIsDirectory) return nullptr;
+      auto* data = reinterpret_cast<const IMAGE_RESOURCE_DATA_ENTRY*>(root + lang[0].OffsetToData);
+      size = data->Size;
+      return base + data->OffsetToData;
+    }
+  }
+  return nullptr;
+}
+
+TPicture LoadResourcePicture(const std::wstring& name, HMODULE module) {
+  if (!module) module = GetModuleHandleW(nullptr);
+  HRSRC info = FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
+  HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  DWORD size = bytes ? SizeofResource(module, info) : 0;
+  if (!bytes) bytes = FindRcDataLinear(module, name, size);
+  if (!bytes) {
+    DebugLog(L"Resource " + name + L" not found");
+    return {};
+  }
+  TPicture picture = TPicture::FromBytes(bytes, size);
+  if (picture.Empty()) DebugLog(L"Resource " + name + L" is not a picture");
+  return picture;
+}
+
+}  // namespace
+
+TPicture LoadPngResource(const std::wstring& name, HMODULE module) {
+  return LoadResourcePicture(name, module);
+}
+
+TPicture LoadGifResource(const std::wstring& name, HMODULE module) {
+  return LoadResourcePicture(name, module);
+}
+
+TPicture LoadPictureFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::vector<char> bytes;
+  DWORD size = GetFileSize(file, nullptr);
+  if (size != INVALID_FILE_SIZE && size > 0 && size < (64u << 20)) {
+    bytes.resize(size);
+    DWORD read = 0;
+    if (!ReadFile(file, bytes.data(), size, &read, nullptr) || read != size) bytes.clear();
+  }
+  CloseHandle(file);
+  return TPicture::FromBytes(bytes.data(), bytes.size());
+}
+
+}  // namespace zel::ui
