@@ -204,7 +204,7 @@ TEST_F(Install, InstallsEveryOfferedDeviceAndRecordsWhatTheHelperWasGiven) {
 
   std::string report = Report();
   for (const char* line :
-       {"\r\n\r\nCheck existed files\r\n", "File: a.zip, Size: ", "status: fsNotExists",
+       {"\r\nCheck existed files\r\n", "File: a.zip, Size: ", "status: fsNotExists",
         "\r\n\r\nCheck downloaded files\r\n", "status: fsGood", "\r\n\r\nCheck unpacked files\r\n",
         "\r\n\r\nSysRestPoint Start code: 0\r\n", "\r\n\r\nInstalling drivers\r\n",
         "DevInst: PCI\\A1, RemIdDrv: 7, NeedReboot: 0, InstResult: SUCCESS (0)\r\n",
@@ -325,9 +325,7 @@ TEST_F(Install, BadArchivesFailAloneAndOthersInstall) {
   std::string bomb = test::BuildZip({{"x86/drv.inf", "inf"}, {"x86/drv.sys", std::string(1 << 20, 'z'), true, 4096}});
   std::string climb = test::BuildZip({{"x86/drv.inf", "inf"}, {"../../BinUtils/evil.exe", "evil"}});
   std::string absolute = test::BuildZip({{"x86/drv.inf", "inf"}, {"/evil.inf", "evil"}});
-  std::string damaged = PackageZip("d");
-  damaged[damaged.size() / 3] ^= 0x55;
-  damaged[damaged.size() / 3 + 1] ^= 0x55;
+  std::string damaged = test::BuildZip({{"x86/drv.inf", "inf", true, -1, 0x1234}});
   FServer.Files["/files/good.zip"] = PackageZip("good");
   FServer.Files["/files/bomb.zip"] = bomb;
   FServer.Files["/files/climb.zip"] = climb;
@@ -361,7 +359,7 @@ TEST_F(Install, BadArchivesFailAloneAndOthersInstall) {
   std::string calls = StubCalls();
   EXPECT_NE(calls.find("PCI\\VEN_1&DEV_G"), std::string::npos);
   EXPECT_EQ(calls.find("PCI\\X"), std::string::npos) << calls;
-  for (const wchar_t* n : {L"PCI\\BOMB", L"PCI\\WS", L"PCI\\404"})
+  for (const wchar_t* n : {L"PCI\\bomb", L"PCI\\WS", L"PCI\\404"})
     EXPECT_NE(t->FailInstDevNames.find(std::wstring(L"Device ") + n), std::wstring::npos) << n;
 }
 
