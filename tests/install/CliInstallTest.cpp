@@ -78,6 +78,12 @@ TEST_F(CliInstall, BrokenDownloadsEndWithSomeDevicesFailed) {
   test::TProcessResult r = Run(L"install --all");
   EXPECT_EQ(r.ExitCode, 6u) << r.Output;
   EXPECT_NE(r.Output.find("NOT INSTALLED"), std::string::npos) << r.Output;
+
+  Faults("no_offers=1\n");
+  Sleep(1100);
+  r = Run(L"install --all");
+  EXPECT_EQ(r.ExitCode, 0u) << r.Output;
+  EXPECT_NE(r.Output.find("nothing to install"), std::string::npos) << r.Output;
 }
 
 }  // namespace
