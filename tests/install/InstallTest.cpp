@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/win/LiveCount.h"
 #include "install/InstallFiles.h"
 #include "install/InstallThread.h"
 #include "service/Digest.h"
@@ -199,8 +200,9 @@ TEST_F(Install, InstallsEveryOfferedDeviceAndRecordsWhatTheHelperWasGiven) {
       << calls;
   EXPECT_NE(calls.find("|PCI\\VEN_1&DEV_A2|" + Narrow(unzip) + "a\\x86\\drv.inf"), std::string::npos);
   EXPECT_NE(calls.find("|PCI\\VEN_1&DEV_B|" + Narrow(unzip) + "b\\x86\\drv.inf"), std::string::npos);
-  // The compatibility layer is the child's only.
+  // The compatibility layer is the child's only, and no process handle outlives its run.
   EXPECT_EQ(GetEnvironmentVariableW(L"__COMPAT_LAYER", nullptr, 0), 0u);
+  EXPECT_EQ(LiveCount(TLiveKind::Process), 0);
 
   std::string report = Report();
   for (const char* line :
