@@ -4,6 +4,8 @@
 //                          buffer: the platform's share of the work
 //   md5 ARCHIVE            MD5File
 //   md5floor ARCHIVE       a bare CryptoAPI loop with 1 MiB reads
+//   spawn N CMDLINE        starts CMDLINE N times one after the other, hidden, waiting for each
+//                          (the floor of the helper runs)
 #include <windows.h>
 #include <psapi.h>
 #include <wincrypt.h>
@@ -38,6 +40,24 @@ size_t PeakMB() {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
+  if (std::wstring(argv[1]) == L"spawn" && argc > 3) {
+    double begin = Now();
+    int n = _wtoi(argv[2]);
+    for (int i = 0; i < n; ++i) {
+      STARTUPINFOW si{};
+      si.cb = sizeof(si);
+      PROCESS_INFORMATION pi{};
+      std::wstring cmd = argv[3];
+      if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                          nullptr, &si, &pi))
+        return 3;
+      WaitForSingleObject(pi.hProcess, INFINITE);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+    }
+    std::printf("seconds=%.3f bytes=0 peak_mb=%u\n", Now() - begin, static_cast<unsigned>(PeakMB()));
+    return 0;
+  }
   std::wstring mode = argv[1], archive = argv[2], dir = argc > 3 ? argv[3] : L"";
   double start = Now();
   uint64_t bytes = 0;
