@@ -31,7 +31,9 @@ fetch=$(echo "$(now) - $t" | bc)
 t=$(now)
 for a in $archives; do unzip -q -o "$work/$a" -d "$work/unz-${a%.zip}"; done
 unpack=$(echo "$(now) - $t" | bc)
-helper=$(ls "$prefix_tmp"/zel/BinUtils/devput32.exe)
+# The helper the engine chose: devput64 on a 64-bit prefix.
+helper="$prefix_tmp/zel/BinUtils/devput32.exe"
+[ -d "$build/wineprefix/drive_c/windows/syswow64" ] && helper="$prefix_tmp/zel/BinUtils/devput64.exe"
 inf=$(find "$prefix_tmp/zel/drivers/unzip" -iname '*.inf' | head -1)
 spawn=$("$build/wine-run" "$build/bench/install/install_unpack_bench.exe" spawn "$devices" \
         "\"Z:$(echo "$helper" | tr / '\\')\" \"PCI\\VEN_0000\" \"Z:$(echo "$inf" | tr / '\\')\"" |
