@@ -7,10 +7,9 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliMachine.h"
-#include "cli/ConsoleScanView.h"
+#include "cli/CliScan.h"
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
-#include "devices/ScanThread.h"
 #include "install/InstallThread.h"
 #include "service/PacketPipeline.h"
 #include "service/RegList.h"
@@ -81,54 +80,27 @@ class TConsoleInstallView : public TNullInstallView {
 
 }  // namespace
 
-int RunInstall(const TArgs& args) {
-  bool all = HasOption(args, L"--all");
-  std::wstring uid = OptionValue(args, L"--device");
-  if (all == !uid.empty()) {
-    Err(L"zelcli: install needs either --all or --device DEVICEUID\r\n");
+int RunInstall(const TParsedArgs& args) {
+  bool all = args.Has(L"--all");
+  std::vector<std::wstring> uids = args.Values(L"--device");
+  if (all == !uids.empty() || uids.size() > 1) {
+    Err(L"zelcli: install needs either --all or one --device DEVICEUID\r\n");
     return kExitUsage;
   }
+  std::wstring uid = uids.empty() ? L"" : uids[0];
   if (!IsAdministrator()) {
     Err(L"zelcli: installing drivers needs administrator rights (run it elevated)\r\n");
     return kExitNeedAdmin;
   }
   TCliMachine m;
-  PrepareMachine(m, args);
-  bool silent = HasOption(args, L"--silent");
-
   TDrvList devices;
-  TGUIDList classes;
-  TScanEnv env;
-  env.DrvList = &devices;
-  env.GuidList = &classes;
-  env.Settings = &m.Settings;
-  env.Vars = &m.Vars;
-  env.SysInfo = &m.Info;
-  env.Packet = PacketEnvFrom(m.Vars);
-  env.Installed = InstalledListEnv(m.Settings, m.Vars);
-  env.IfaceLang = L"English (US)";
-  env.PaceProgress = false;
-  {
-    TConsoleScanView view(!silent);
-    TScanThread scan(env, view);
-    scan.SilentScan = silent;
-    scan.Start();
-    WaitForWorker(scan);
-    if (!scan.FatalError.empty() || (!scan.Success && scan.ErrCode == 0)) {
-      Err(L"zelcli: the scan failed at step " + scan.ErrLevel + L": " + scan.FatalError + L"\r\n");
-      return kExitLocalFailure;
-    }
-    if (scan.ErrCode == 9) {
-      Err(L"zelcli: the driver service could not be reached (" + scan.ErrMsg_i + L")\r\n");
-      return kExitNoService;
-    }
-    if (scan.ErrCode > 0) {
-      Err(L"zelcli: the driver service answered with error " + std::to_wstring(scan.ErrCode) +
-          L": " + scan.ErrMsg + L"\r\n");
-      return kExitServiceError;
-    }
-  }
+  int code = ScanForOffers(args, m, devices);
+  if (code >= 0) return code;
   SortDrvListByInstOrder(devices);
+  // Hidden offers stay out of "--all"; naming the device installs its offer all the same.
+  if (all)
+    for (TDrvRec& d : devices)
+      if (d.Hidden) d.nDriverDate.clear();
   int offered = 0;
   bool deviceOffered = false;
   for (const TDrvRec& d : devices) {
@@ -149,7 +121,7 @@ int RunInstall(const TArgs& args) {
   TInstallEnv ienv;
   ienv.DrvList = &devices;
   ienv.Vars = &m.Vars;
-  ienv.Installed = env.Installed;
+  ienv.Installed = InstalledListEnv(m.Settings, m.Vars);
   if (!m.Settings.devput32util.empty()) ienv.Devput32Name = m.Settings.devput32util;
   if (!m.Settings.devput64util.empty()) ienv.Devput64Name = m.Settings.devput64util;
   ienv.DebugSwitch = IsDebugMode() || m.Vars.ExtInstDebug;

@@ -7,7 +7,7 @@
 
 namespace zel::cli {
 
-int RunInventory(const TArgs& args) {
+int RunInventory(const TParsedArgs& args) {
   TCliMachine m;
   PrepareMachine(m, args);
   Out(SysInfoReport(m.Info));

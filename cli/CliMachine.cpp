@@ -5,17 +5,37 @@
 #include "core/DebugLog.h"
 #include "core/Startup.h"
 #include "devices/DeviceModules.h"
+#include "service/HttpProxy.h"
 
 namespace zel::cli {
+namespace {
 
-std::wstring OptionValue(const TArgs& args, const wchar_t* option) {
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (_wcsicmp(args[i].c_str(), option) == 0) return args[i + 1];
-  return L"";
+// Only in memory: the stored settings stay as they are. The stored login belongs to the stored
+// proxy and goes to no other host.
+void UseProxyForThisRun(TSettings& settings, const std::wstring& address) {
+  std::wstring host;
+  unsigned port = 0;
+  if (!ParseProxyAddress(address, host, port)) return;
+  if (_wcsicmp(host.c_str(), settings.ProxyHost.c_str()) != 0) {
+    settings.ProxyLogin.clear();
+    settings.ProxyPassw.clear();
+  }
+  settings.UseProxy = true;
+  settings.ProxyHost = host;
+  settings.ProxyPort = std::to_wstring(port);
 }
 
-void PrepareMachine(TCliMachine& m, const TArgs& args) {
-  if (HasOption(args, L"--dbg12")) SetDebugMode(true);
+}  // namespace
+
+std::wstring CheckProxyAddress(const std::wstring& value) {
+  std::wstring host;
+  unsigned port = 0;
+  if (ParseProxyAddress(value, host, port)) return L"";
+  return L"\"" + value + L"\" is not a proxy address HOST:PORT (a port from 1 to 65535)";
+}
+
+void PrepareMachine(TCliMachine& m, const TParsedArgs& args) {
+  if (args.Has(kDebugOption.Name)) SetDebugMode(true);
   TModuleHooks hooks;
   AddDeviceModuleHooks(hooks);
   PrepareStart(m.Vars, hooks);
@@ -23,8 +43,9 @@ void PrepareMachine(TCliMachine& m, const TArgs& args) {
   // by that program's name.
   m.Vars.AppName = L"Zelmarine";
   ReadSettings(m.Settings);
-  std::wstring service = OptionValue(args, L"--service");
+  std::wstring service = args.Value(kServiceOption.Name);
   if (!service.empty()) m.Settings.ScanAPIHost = service;
+  if (args.Has(kProxyOption.Name)) UseProxyForThisRun(m.Settings, args.Value(kProxyOption.Name));
   GetSysInfo(m.Info, m.Vars);
 }
 

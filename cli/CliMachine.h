@@ -14,12 +14,10 @@ struct TCliMachine {
   TSysInfo Info;
 };
 
-// Options every command takes: "--dbg12" (debug mode) and "--service URL" (a driver service
-// other than the one of the embedded constants). Raises EProtectedResourceError when the
-// constants are missing.
-void PrepareMachine(TCliMachine& m, const TArgs& args);
-
-// The value after an option ("--service URL"); empty when absent.
-std::wstring OptionValue(const TArgs& args, const wchar_t* option);
+// Reads the shared options when the command has them: "--dbg12" (debug mode), "--service
+// URL" (a driver service other than the one of the embedded constants) and "--proxy HOST:PORT"
+// (that proxy instead of the stored one, for this run). Raises
+// EProtectedResourceError when the constants are missing.
+void PrepareMachine(TCliMachine& m, const TParsedArgs& args);
 
 }  // namespace zel::cli

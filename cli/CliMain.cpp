@@ -8,29 +8,91 @@
 #include "core/win/Error.h"
 
 namespace zel::cli {
+
+const TOptionSpec kDebugOption = {
+    L"--dbg12", nullptr, L"debug mode: debug log and packet dumps in the private temporary folder",
+    false, nullptr};
+const TOptionSpec kServiceOption = {L"--service", L"URL",
+                                    L"the driver service to ask instead of the built-in address",
+                                    false, CheckHttpUrl};
+const TOptionSpec kProxyOption = {
+    L"--proxy", L"HOST:PORT",
+    L"go through this proxy for this run instead of the one stored in the settings", false,
+    CheckProxyAddress};
+
 namespace {
 
+const TOptionSpec kDeviceOption = {L"--device", L"UID",
+                                   L"the device (its id as \"zelcli scan\" shows it); repeatable",
+                                   true, nullptr};
+const TOptionSpec kSilentOption = {
+    L"--silent", nullptr,
+    L"ask nothing: up to 10 attempts 5 seconds apart when the service is away", false, nullptr};
+
 const TCommand kCommands[] = {
-    {L"inventory", L"inventory            devices, device classes and machine facts", RunInventory},
-    {L"scan", L"scan [--silent]      full scan against the driver service; prints the offers",
+    {{L"inventory", L"machine facts, device classes and devices", {kDebugOption}, nullptr, false},
+     RunInventory},
+    {{L"scan",
+      L"full scan against the driver service; prints the offers in show order",
+      {kSilentOption, kDebugOption, kServiceOption, kProxyOption},
+      nullptr,
+      false},
      RunScan},
-    {L"install", L"install --all | --device DEVICEUID   scan, then install the offered drivers",
+    {{L"hide",
+      L"scans, then stops offering the device's current offer (a newer one is offered again)",
+      {kDeviceOption, kSilentOption, kDebugOption, kServiceOption, kProxyOption},
+      nullptr,
+      false},
+     RunHide},
+    {{L"unhide",
+      L"offers hidden updates again",
+      {kDeviceOption, {L"--all", nullptr, L"every hidden offer", false, nullptr}},
+      nullptr,
+      false},
+     RunUnhide},
+    {{L"hidden", L"lists the hidden offers", {}, nullptr, false}, RunHidden},
+    {{L"install",
+      L"scans, then installs the offered drivers of every device or of one (needs administrator rights)",
+      {{L"--all", nullptr, L"every device with an offered driver", false, nullptr},
+       kDeviceOption, kSilentOption, kDebugOption, kServiceOption, kProxyOption},
+      nullptr,
+      false},
      RunInstall},
 };
 
+const TCommand* FindCommand(const std::wstring& name) {
+  for (const TCommand& c : kCommands)
+    if (name == c.Spec.Name) return &c;
+  return nullptr;
+}
+
+std::wstring ExitCodeLines() {
+  std::wstring text;
+  for (int code = kExitOk; code <= kExitNeedAdmin; ++code)
+    text += L"  " + std::to_wstring(code) + L"  " + ExitCodeText(code) + L"\r\n";
+  text += L"  (6 wins over 7 when both apply)\r\n";
+  return text;
+}
+
 void PrintHelp() {
-  Out(L"Usage: zelcli <command> [options]\r\n\r\nCommands:\r\n");
-  for (const TCommand& c : kCommands) Out(L"  " + std::wstring(c.Synopsis) + L"\r\n");
-  Out(L"\r\nOptions of scan:\r\n"
-      L"  --silent   no questions: up to 10 attempts 5 seconds apart when the service is away\r\n"
-      L"  --dbg12    debug mode: debug log and packet dumps in the private temporary folder\r\n"
-      L"\r\nExit codes:\r\n"
-      L"  0  done; the scan found no newer driver\r\n"
-      L"  1  the scan found newer drivers\r\n"
-      L"  2  unknown command or bad arguments\r\n"
-      L"  3  the driver service could not be reached\r\n"
-      L"  4  the driver service answered with an error\r\n"
-      L"  5  a local failure (inventory, settings, embedded constants)\r\n");
+  std::wstring text = L"Usage: zelcli <command> [options]\r\n\r\nCommands:\r\n";
+  for (const TCommand& c : kCommands)
+    text += L"  zelcli " + CommandSynopsis(c.Spec) + L"\r\n      " + c.Spec.Summary + L"\r\n";
+  for (const TCommand& c : kCommands)
+    text += L"\r\nOptions of " + std::wstring(c.Spec.Name) + L":\r\n" + OptionLines(c.Spec);
+  text += L"\r\nzelcli --help, or zelcli <command> --help, shows this text.\r\n";
+  text += L"\r\nExit codes:\r\n" + ExitCodeLines();
+  Out(text);
+}
+
+void PrintCommandHelp(const TCommand& c) {
+  Out(L"Usage: zelcli " + CommandSynopsis(c.Spec) + L"\r\n" + c.Spec.Summary + L"\r\n\r\n" +
+      L"Options:\r\n" + OptionLines(c.Spec) + L"\r\nExit codes:\r\n" + ExitCodeLines());
+}
+
+bool IsHelpWord(const std::wstring& w) {
+  return _wcsicmp(w.c_str(), L"--help") == 0 || _wcsicmp(w.c_str(), L"-h") == 0 || w == L"/?" ||
+         _wcsicmp(w.c_str(), L"help") == 0;
 }
 
 }  // namespace
@@ -54,35 +116,41 @@ void Err(const std::wstring& text) {
   WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-bool HasOption(const TArgs& args, const wchar_t* option) {
-  for (const std::wstring& a : args)
-    if (_wcsicmp(a.c_str(), option) == 0) return true;
-  return false;
-}
-
 }  // namespace zel::cli
 
 int wmain(int argc, wchar_t** argv) {
   using namespace zel;
   using namespace zel::cli;
-  if (argc < 2 || HasOption(TArgs(argv + 1, argv + argc), L"--help") ||
-      HasOption(TArgs(argv + 1, argv + 2), L"help")) {
+  if (argc < 2) {
     PrintHelp();
-    return argc < 2 ? kExitUsage : kExitOk;
+    return kExitUsage;
   }
   std::wstring name = argv[1];
-  for (const TCommand& c : kCommands) {
-    if (name == c.Name) {
-      try {
-        return c.Run(TArgs(argv + 2, argv + argc));
-      } catch (const zel::EOSError& e) {
-        Err(L"zelcli: " + e.Text() + L"\r\n");
-      } catch (const std::exception& e) {
-        Err(L"zelcli: " + zel::Utf8ToWide(e.what()) + L"\r\n");
-      }
-      return kExitLocalFailure;
-    }
+  if (IsHelpWord(name)) {
+    PrintHelp();
+    return kExitOk;
   }
-  Err(L"zelcli: unknown command \"" + name + L"\" (zelcli --help lists them)\r\n");
-  return kExitUsage;
+  const TCommand* command = FindCommand(name);
+  if (command == nullptr) {
+    Err(L"zelcli: unknown command \"" + name + L"\" (zelcli --help lists them)\r\n");
+    return kExitUsage;
+  }
+  TParsedArgs args;
+  std::wstring complaint = ParseArgs(command->Spec, TArgs(argv + 2, argv + argc), args);
+  if (!complaint.empty()) {
+    Err(L"zelcli: " + complaint + L"\r\n");
+    return kExitUsage;
+  }
+  if (args.HelpAsked()) {
+    PrintCommandHelp(*command);
+    return kExitOk;
+  }
+  try {
+    return command->Run(args);
+  } catch (const zel::EOSError& e) {
+    Err(L"zelcli: " + e.Text() + L"\r\n");
+  } catch (const std::exception& e) {
+    Err(L"zelcli: " + zel::Utf8ToWide(e.what()) + L"\r\n");
+  }
+  return kExitLocalFailure;
 }

@@ -4,10 +4,11 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliMachine.h"
+#include "cli/CliScan.h"
 #include "cli/ConsoleScanView.h"
 #include "core/DebugLog.h"
 #include "core/Settings.h"
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 #include "service/PacketPipeline.h"
 #include "service/RegList.h"
 
@@ -18,34 +19,49 @@ std::wstring Pad(const std::wstring& s, size_t width) {
   return s.size() >= width ? s : s + std::wstring(width - s.size(), L' ');
 }
 
-void PrintOffers(const TDrvList& devices) {
+// Prints the offers, the hidden ones marked as such, and returns how many were not hidden: the
+// exit code is taken from this count so the summary and the code can never disagree.
+int PrintOffers(const TDrvList& devices) {
   int shown = 0;
+  int offered = 0;
+  int hidden = 0;
   for (const TDrvRec& d : devices) {
-    if (d.nDriverDate.empty()) continue;
+    if (!HasOffer(d)) continue;
     ++shown;
-    Out(std::to_wstring(shown) + L". " + d.DevName + L"\r\n");
+    if (d.Hidden)
+      ++hidden;
+    else
+      ++offered;
+    Out(std::to_wstring(shown) + L". " + d.DevName + (d.Hidden ? L"  [hidden]" : L"") + L"\r\n");
+    Out(L"   device:    " + d.DeviceUID + L"\r\n");
     Out(L"   class:     " + d.ClassName + L"\r\n");
     Out(L"   installed: " + Pad(d.DriverVersion.empty() ? L"-" : d.DriverVersion, 20) + L" " +
         (d.FriendlyDriverDate.empty() ? d.DriverDate : d.FriendlyDriverDate) + L"\r\n");
-    Out(L"   offered:   " + Pad(d.nDriverVersion, 20) + L" " + d.nDriverDate + L"\r\n");
+    Out(L"   offered:   " + Pad(d.nDriverVersion.empty() ? L"-" : d.nDriverVersion, 20) + L" " +
+        (d.nDriverDate.empty() ? L"(no date)" : d.nDriverDate) + L"\r\n");
   }
-  if (shown == 0) Out(L"All drivers are up to date.\r\n");
-  else Out(std::to_wstring(shown) + L" newer driver(s) offered.\r\n");
+  if (offered == 0)
+    Out(L"All drivers are up to date.\r\n");
+  else
+    Out(std::to_wstring(offered) + L" newer driver(s) offered.\r\n");
+  if (hidden > 0)
+    Out(std::to_wstring(hidden) +
+        L" hidden offer(s) not counted (zelcli unhide --device UID offers one again).\r\n");
+  return offered;
 }
 
 }  // namespace
 
-int RunScan(const TArgs& args) {
-  TCliMachine m;
+int ScanForOffers(const TParsedArgs& args, TCliMachine& m, TDrvList& devices) {
   PrepareMachine(m, args);
-  bool silent = HasOption(args, L"--silent");
+  bool silent = args.Has(L"--silent");
 
-  TDrvList devices;
   TGUIDList classes;
   TScanEnv env;
   env.DrvList = &devices;
   env.GuidList = &classes;
   env.Settings = &m.Settings;
+  env.Store = TSettingsStore::Of(m.Settings);
   env.Vars = &m.Vars;
   env.SysInfo = &m.Info;
   env.Packet = PacketEnvFrom(m.Vars);
@@ -79,8 +95,15 @@ int RunScan(const TArgs& args) {
     return kExitLocalFailure;
   }
   SortDrvListByShowOrder(devices);
-  PrintOffers(devices);
-  return m.Settings.odDrivers > 0 ? kExitUpdatesFound : kExitOk;
+  return -1;
+}
+
+int RunScan(const TParsedArgs& args) {
+  TCliMachine m;
+  TDrvList devices;
+  int code = ScanForOffers(args, m, devices);
+  if (code >= 0) return code;
+  return PrintOffers(devices) > 0 ? kExitUpdatesFound : kExitOk;
 }
 
 }  // namespace zel::cli

@@ -1,7 +1,7 @@
 #pragma once
 // The scanning page on a console: class rows as they are counted, the status line, and the
 // Retry/Cancel question when the service cannot be reached.
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 
 namespace zel::cli {
 

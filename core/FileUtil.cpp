@@ -10,6 +10,7 @@
 
 #include "core/Resources.h"
 #include "core/text/Convert.h"
+#include "core/win/Com.h"
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
 
@@ -101,7 +102,7 @@ int64_t GetFreeDiskSpaceMB(const std::wstring& path) {
 
 std::wstring BrowseForFolder(const std::wstring& title, HWND owner) {
   // The new dialog style needs COM on this thread.
-  HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  TComApartment com;
   BROWSEINFOW bi{};
   bi.hwndOwner = owner;
   bi.lpszTitle = title.c_str();
@@ -112,7 +113,6 @@ std::wstring BrowseForFolder(const std::wstring& title, HWND owner) {
     if (SHGetPathFromIDListW(pidl, path)) result = path;
     CoTaskMemFree(pidl);
   }
-  if (SUCCEEDED(co)) CoUninitialize();
   return result;
 }
 

@@ -1,17 +1,19 @@
 #include "core/Modules.h"
 
+#include <memory>
 #include <vector>
 
 #include "core/DebugLog.h"
 #include "core/text/Convert.h"
+#include "core/win/ApiBinding.h"
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
 
 namespace zel {
 namespace {
 
-HMODULE GRestoreModule = nullptr;
-TSRSetRestorePointW GSetRestorePoint = nullptr;
+FARPROC GSetRestorePoint = nullptr;
+std::unique_ptr<TApiBinding> GRestore;
 TModuleHooks GHooks;
 
 }  // namespace
@@ -48,17 +50,13 @@ void LogLoadError(const std::wstring& name) {
 
 void LoadModules(const TModuleHooks& hooks, const wchar_t* restoreModule) {
   GHooks = hooks;
-  if (GRestoreModule == nullptr) {
-    GRestoreModule = LoadLibraryW(restoreModule);
-    if (GRestoreModule != nullptr) {
-      // A stale error of an earlier call must not be logged as a missing entry.
-      SetLastError(0);
-      GSetRestorePoint = reinterpret_cast<TSRSetRestorePointW>(
-          reinterpret_cast<void*>(GetProcAddress(GRestoreModule, "SRSetRestorePointW")));
-      LogLoadError(L"SRSetRestorePointW");
-    } else {
-      LogLoadError(restoreModule);
-    }
+  if (!GRestore) {
+    GRestore = std::make_unique<TApiBinding>(
+        restoreModule, std::vector<TApiBinding::TEntry>{{"SRSetRestorePointW", &GSetRestorePoint}});
+    // A stale error of an earlier call must not be logged.
+    SetLastError(0);
+    if (!GRestore->Load())
+      LogLoadError(GetLastError() == ERROR_PROC_NOT_FOUND ? L"SRSetRestorePointW" : restoreModule);
   }
   if (hooks.BindSetupApi) hooks.BindSetupApi();
   if (hooks.BindCfgMgr) hooks.BindCfgMgr();
@@ -66,15 +64,18 @@ void LoadModules(const TModuleHooks& hooks, const wchar_t* restoreModule) {
 }
 
 void UnloadModules() {
-  if (GRestoreModule != nullptr) FreeLibrary(GRestoreModule);
-  GRestoreModule = nullptr;
-  GSetRestorePoint = nullptr;
+  if (GRestore) GRestore->Unload();
+  GRestore.reset();
   TModuleHooks hooks = GHooks;
   GHooks = TModuleHooks();
   if (hooks.UnbindSetupApi) hooks.UnbindSetupApi();
   if (hooks.UnbindCfgMgr) hooks.UnbindCfgMgr();
 }
 
-TSRSetRestorePointW SRSetRestorePointWFunc() { return GSetRestorePoint; }
+TSRSetRestorePointW SRSetRestorePointWFunc() {
+  return reinterpret_cast<TSRSetRestorePointW>(reinterpret_cast<void*>(GSetRestorePoint));
+}
+
+std::wstring RestoreModuleFileName() { return GRestore ? GRestore->FileName() : L""; }
 
 }  // namespace zel

@@ -30,13 +30,15 @@ struct TModuleHooks {
 
 using TSRSetRestorePointW = BOOL(WINAPI*)(PRESTOREPOINTINFOW, PSTATEMGRSTATUS);
 
-// Binds System Restore ("srclient.dll", or another module name for tests), logging failures,
-// then runs the hooks. An exception of a hook reaches the caller.
+// Binds System Restore ("srclient.dll", or another module name for tests) from the system
+// folder, logging failures, then runs the hooks. An exception of a hook reaches the caller.
 void LoadModules(const TModuleHooks& hooks = TModuleHooks(),
                  const wchar_t* restoreModule = L"srclient.dll");
 // Frees System Restore and runs the unbind hooks of the last LoadModules.
 void UnloadModules();
 // The restore-point entry; null when System Restore is not available.
 TSRSetRestorePointW SRSetRestorePointWFunc();
+// Full path of the bound System Restore module; empty while it is not bound.
+std::wstring RestoreModuleFileName();
 
 }  // namespace zel

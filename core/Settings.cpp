@@ -22,10 +22,7 @@ const wchar_t kRunValue[] = L"ZEL";
 // Entries of earlier versions and other install folders are found by this file name.
 const wchar_t kOwnFileName[] = L"Zelmarine.exe";
 
-std::wstring GSettingsKey;
-
-bool OpenSettings(TRegKey& key) {
-  std::wstring path = SettingsKey();
+bool OpenSettings(TRegKey& key, const std::wstring& path) {
   return !path.empty() && key.Create(HKEY_CURRENT_USER, path);
 }
 
@@ -170,30 +167,47 @@ std::string ReadFileBytes(const std::wstring& path, bool* ok) {
 
 }  // namespace
 
-void SetSettingsKey(const std::wstring& path) { GSettingsKey = path; }
-std::wstring SettingsKey() { return GSettingsKey; }
-
-int ReadFlag(const std::wstring& name) {
+int TSettingsStore::ReadFlag(const std::wstring& name) const {
   TRegKey key;
-  if (!OpenSettings(key)) return -1;
+  if (!OpenSettings(key, FKey)) return -1;
   auto v = key.ReadDword(L"flag_" + name);
   return v ? static_cast<int>(*v) : -1;
 }
 
-void WriteFlag(const std::wstring& name, int value) {
+void TSettingsStore::WriteFlag(const std::wstring& name, int value) const {
   TRegKey key;
-  if (OpenSettings(key)) key.WriteDword(L"flag_" + name, static_cast<DWORD>(value));
+  if (OpenSettings(key, FKey)) key.WriteDword(L"flag_" + name, static_cast<DWORD>(value));
 }
 
-std::wstring ReadFlagStr(const std::wstring& name) {
+std::wstring TSettingsStore::ReadFlagStr(const std::wstring& name) const {
   TRegKey key;
-  if (!OpenSettings(key)) return L"";
+  if (!OpenSettings(key, FKey)) return L"";
   return key.ReadString(L"flag_" + name).value_or(L"");
 }
 
-void WriteFlagStr(const std::wstring& name, const std::wstring& value) {
+void TSettingsStore::WriteFlagStr(const std::wstring& name, const std::wstring& value) const {
   TRegKey key;
-  if (OpenSettings(key)) key.WriteString(L"flag_" + name, value);
+  if (OpenSettings(key, FKey)) key.WriteString(L"flag_" + name, value);
+}
+
+bool TSettingsStore::DeleteFlag(const std::wstring& name) const {
+  TRegKey key;
+  return OpenSettings(key, FKey) && key.DeleteValue(L"flag_" + name);
+}
+
+std::vector<std::wstring> TSettingsStore::FlagNames(const std::wstring& prefix) const {
+  std::vector<std::wstring> names;
+  TRegKey key;
+  if (!OpenSettings(key, FKey)) return names;
+  const std::wstring start = L"flag_" + prefix;
+  for (const std::wstring& name : key.ValueNames()) {
+    if (name.size() < start.size()) continue;
+    if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(),
+                       static_cast<int>(start.size()), start.c_str(),
+                       static_cast<int>(start.size())) == CSTR_EQUAL)
+      names.push_back(name.substr(5));
+  }
+  return names;
 }
 
 void ReadSettings(TSettings& settings) {
@@ -203,9 +217,8 @@ void ReadSettings(TSettings& settings) {
 }
 
 void ReadStoredSettings(TSettings& s) {
-  SetSettingsKey(s.AppSettingsKey);
   TRegKey key;
-  if (OpenSettings(key)) {
+  if (OpenSettings(key, s.AppSettingsKey)) {
     ReadBool(key, L"AutoRun", s.AutoRun);
     ReadBool(key, L"CloseToTray", s.CloseToTray);
     ReadBool(key, L"UseProxy", s.UseProxy);
@@ -231,7 +244,7 @@ void ReadStoredSettings(TSettings& s) {
 
 void WriteSettings(const TSettings& s, const TSysVars& vars) {
   TRegKey key;
-  if (!OpenSettings(key)) return;
+  if (!OpenSettings(key, s.AppSettingsKey)) return;
   key.WriteDword(L"CloseToTray", s.CloseToTray ? 1 : 0);
   key.WriteDword(L"AutoRun", s.AutoRun ? 1 : 0);
   WriteDate(key, L"LastScanDatei", s.LastScanDatei);
@@ -261,7 +274,7 @@ void ReadPartnerFile(TSettings& s, const TSysVars& vars) {
   s.Partner = text.Partner;
   s.Subtrack = text.Subtrack;
   TRegKey key;
-  if (!OpenSettings(key)) return;
+  if (!OpenSettings(key, s.AppSettingsKey)) return;
   key.WriteString(L"Partner", s.Partner);
   key.WriteString(L"subtrack", s.Subtrack);
 }

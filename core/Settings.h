@@ -1,6 +1,7 @@
 #pragma once
 // The persisted settings, the counters of the last scan and the constants of the program.
 #include <string>
+#include <vector>
 
 #include "core/SysVars.h"
 
@@ -55,18 +56,34 @@ struct TSettings {
   std::wstring InstallID;   // 32 upper-case hex digits, made once per installation
 };
 
-// Registry values ("flag_" + name) in the settings key, each access opening the key itself.
-// The settings key is the one of the constants loaded by ReadSettings (or set with
-// SetSettingsKey); without one nothing is read or written.
-void SetSettingsKey(const std::wstring& path);
-std::wstring SettingsKey();
+// The settings key of one program under HKEY_CURRENT_USER and its markers, registry values
+// named "flag_" + name. Engines are handed one through their environment, so each caller (the
+// program, a test, the command line) says which key it works on; nothing is process-wide.
+// Each access opens the key itself. Without a key nothing is read or written.
+class TSettingsStore {
+ public:
+  TSettingsStore() = default;
+  explicit TSettingsStore(std::wstring key) : FKey(std::move(key)) {}
+  // The store of the settings' own key (AppSettingsKey of the constants).
+  static TSettingsStore Of(const TSettings& settings) {
+    return TSettingsStore(settings.AppSettingsKey);
+  }
+  const std::wstring& Key() const { return FKey; }
 
-// -1 when the value is missing or not a REG_DWORD.
-int ReadFlag(const std::wstring& name);
-void WriteFlag(const std::wstring& name, int value);
-// Empty when the value is missing or not a REG_SZ.
-std::wstring ReadFlagStr(const std::wstring& name);
-void WriteFlagStr(const std::wstring& name, const std::wstring& value);
+  // -1 when the value is missing or not a REG_DWORD.
+  int ReadFlag(const std::wstring& name) const;
+  void WriteFlag(const std::wstring& name, int value) const;
+  // Empty when the value is missing or not a REG_SZ.
+  std::wstring ReadFlagStr(const std::wstring& name) const;
+  void WriteFlagStr(const std::wstring& name, const std::wstring& value) const;
+  // Removes a marker; true when it existed and is gone.
+  bool DeleteFlag(const std::wstring& name) const;
+  // Names (without "flag_") of the markers whose name begins with prefix, letter case ignored.
+  std::vector<std::wstring> FlagNames(const std::wstring& prefix) const;
+
+ private:
+  std::wstring FKey;
+};
 
 // Defaults, then the embedded constants of the running program (raises EConstantsError when
 // they are missing or unreadable), then every stored value that exists with its expected type,

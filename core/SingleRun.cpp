@@ -7,6 +7,7 @@
 
 #include "core/DebugLog.h"
 #include "core/VersionInfo.h"
+#include "core/win/Module.h"
 
 namespace zel {
 namespace {

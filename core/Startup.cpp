@@ -39,14 +39,14 @@ void LoadStartSettings(TSettings& settings, const TSysVars& vars) {
   WriteSettings(settings, vars);
 }
 
-bool MarkFirstRun(const TSysVars& vars) {
-  if (!ReadFlagStr(L"firstrun").empty()) return false;
+bool MarkFirstRun(const TSettingsStore& store, const TSysVars& vars) {
+  if (!store.ReadFlagStr(L"firstrun").empty()) return false;
   SYSTEMTIME t;
   GetLocalTime(&t);
   wchar_t stamp[32];
   swprintf(stamp, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
            t.wMinute, t.wSecond);
-  WriteFlagStr(L"firstrun", std::wstring(stamp) + L" " + vars.UTimeZone);
+  store.WriteFlagStr(L"firstrun", std::wstring(stamp) + L" " + vars.UTimeZone);
   return true;
 }
 

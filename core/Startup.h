@@ -31,6 +31,6 @@ void LoadStartSettings(TSettings& settings, const TSysVars& vars);
 
 // The "firstrun" marker: written once per user account as local time and time zone. True when
 // this call wrote it.
-bool MarkFirstRun(const TSysVars& vars);
+bool MarkFirstRun(const TSettingsStore& store, const TSysVars& vars);
 
 }  // namespace zel

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "core/VersionInfo.h"
+#include "core/win/Module.h"
 #include "core/win/Registry.h"
 
 namespace zel {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/win/Module.h"
+
 namespace zel {
 
 std::wstring LongVersionToStr(const TLongVersion& v) {
@@ -79,16 +81,6 @@ std::wstring TVersionInfo::GetString(const std::wstring& key) const {
 
 std::unique_ptr<TVersionInfo> GetOwnVersionInfo() {
   return std::make_unique<TVersionInfo>(ModuleFileName());
-}
-
-std::wstring ModuleFileName(HMODULE module) {
-  std::vector<wchar_t> buf(MAX_PATH);
-  for (;;) {
-    DWORD n = GetModuleFileNameW(module, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return L"";
-    if (n < buf.size()) return std::wstring(buf.data(), n);
-    buf.resize(buf.size() * 2);
-  }
 }
 
 }  // namespace zel

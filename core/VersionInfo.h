@@ -51,7 +51,4 @@ class TVersionInfo {
 // The version block of the program's own file.
 std::unique_ptr<TVersionInfo> GetOwnVersionInfo();
 
-// The program's own file (or the given module's).
-std::wstring ModuleFileName(HMODULE module = nullptr);
-
 }  // namespace zel

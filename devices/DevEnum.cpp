@@ -1,9 +1,12 @@
 #include "devices/DevEnum.h"
 
 #include <cwctype>
+#include <memory>
 #include <vector>
 
+#include "core/win/DevInfoSet.h"
 #include "core/win/Error.h"
+#include "core/win/Module.h"
 #include "devices/ClassTables.h"
 #include "devices/DevText.h"
 #include "devices/DeviceHelper.h"
@@ -14,19 +17,41 @@
 namespace zel {
 namespace {
 
-// Owns a device information set.
-class TDevInfoSet {
+// The setup API's class pictures. The class image list keeps the setup API's own record
+// beside it: the index queries need it, and the list is released through it.
+class TSetupClassIcons : public TClassIconSource {
  public:
-  TDevInfoSet(HDEVINFO set, decltype(&::SetupDiDestroyDeviceInfoList) destroy)
-      : FSet(set), FDestroy(destroy) {}
-  ~TDevInfoSet() { FDestroy(FSet); }
-  TDevInfoSet(const TDevInfoSet&) = delete;
-  TDevInfoSet& operator=(const TDevInfoSet&) = delete;
-  HDEVINFO Get() const { return FSet; }
+  explicit TSetupClassIcons(const TSetupApiFns& api) : FApi(api) {}
+
+  TImageList OpenImageList() override {
+    SP_CLASSIMAGELIST_DATA data = {};
+    data.cbSize = sizeof data;
+    if (!FApi.GetClassImageList(&data)) return TImageList();
+    FData = data;
+    // The view may keep the list after the binding is gone (a window closed at exit): the list
+    // holds its own reference on the library whose call releases it.
+    auto library = std::make_shared<TModule>(TModule::LoadFromSystemFolder(kSetupApiLibrary));
+    auto destroy = FApi.DestroyClassImageList;
+    return TImageList(data.ImageList, [data, destroy, library](HIMAGELIST) mutable {
+      if (destroy && library->IsLoaded()) destroy(&data);
+    });
+  }
+  int ImageIndex(const TImageList& list, const GUID& classGuid) override {
+    int index = -1;
+    if (!list || list.Get() != FData.ImageList ||
+        !FApi.GetClassImageIndex(&FData, &classGuid, &index))
+      return -1;
+    return index;
+  }
+  TIcon LoadIcon(const GUID& classGuid) override {
+    HICON icon = nullptr;
+    if (!FApi.LoadClassIcon(&classGuid, &icon, nullptr)) return TIcon();
+    return TIcon(icon);
+  }
 
  private:
-  HDEVINFO FSet;
-  decltype(&::SetupDiDestroyDeviceInfoList) FDestroy;
+  const TSetupApiFns& FApi;
+  SP_CLASSIMAGELIST_DATA FData = {};
 };
 
 bool SameTextIgnoreCase(const std::wstring& a, const wchar_t* b) {
@@ -55,7 +80,7 @@ std::wstring ClassDescription(const TSetupApiFns& api, const GUID& guid) {
 }  // namespace
 
 void BuildDevList(TDrvList& drvList, TGUIDList& guidList, std::wstring& errLevel,
-                  TDevListView& view) {
+                  TDevListView& view, TClassIconSource* icons) {
   TDeviceHelper helper;
   drvList.Clear();
   guidList.Clear();
@@ -67,16 +92,15 @@ void BuildDevList(TDrvList& drvList, TGUIDList& guidList, std::wstring& errLevel
 
   errLevel = L"2";
   const TSetupApiFns& api = RequireSetupApi();
-  SP_CLASSIMAGELIST_DATA images = {};
-  images.cbSize = sizeof images;
-  bool haveImages = api.GetClassImageList(&images) != FALSE;
-  if (haveImages) view.SetClassImageList(images.ImageList);
+  TSetupClassIcons setupIcons(api);
+  TClassIconSource& pictures = icons ? *icons : setupIcons;
+  TImageList images = pictures.OpenImageList();
 
   errLevel = L"3";
-  HDEVINFO raw = api.GetClassDevsExW(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES,
-                                     nullptr, nullptr, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) RaiseLastOSError(L"SetupDiGetClassDevsExW");
-  TDevInfoSet set(raw, api.DestroyDeviceInfoList);
+  TDevInfoSet set(api.GetClassDevsExW(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES,
+                                      nullptr, nullptr, nullptr),
+                  api.DestroyDeviceInfoList);
+  if (!set.IsValid()) RaiseLastOSError(L"SetupDiGetClassDevsExW");
 
   errLevel = L"4";
   helper.SetDeviceListHandle(set.Get());
@@ -112,14 +136,10 @@ void BuildDevList(TDrvList& drvList, TGUIDList& guidList, std::wstring& errLevel
       } else {
         k = guidList.Add(rec);
       }
-      HICON icon = nullptr;
-      if (!api.LoadClassIcon(&data.ClassGuid, &icon, nullptr)) icon = nullptr;
-      guidList[k].IconHandle = icon;
-      view.AddClassIcon(icon);
-      int imageIndex = -1;
-      if (!haveImages || !api.GetClassImageIndex(&images, &data.ClassGuid, &imageIndex))
-        imageIndex = -1;
-      guidList[k].ClassIm = imageIndex;
+      TIcon icon = pictures.LoadIcon(data.ClassGuid);
+      guidList[k].IconHandle = icon.Get();
+      view.AddClassIcon(std::move(icon));
+      guidList[k].ClassIm = pictures.ImageIndex(images, data.ClassGuid);
     }
 
     helper.SetDeviceInfoData(data);
@@ -158,7 +178,7 @@ void BuildDevList(TDrvList& drvList, TGUIDList& guidList, std::wstring& errLevel
     else
       drvList.Add(rec);
   }
-  // Only the image list the system gave stays with the view; nothing else to release here.
+  if (images) view.SetClassImageList(std::move(images));
 }
 
 }  // namespace zel

@@ -135,4 +135,15 @@ void MergeSavedDrvList(TDrvList& list, TGUIDList& classes, const std::wstring& f
   MergeSavedDrvRecs(list, classes, load(fileName));
 }
 
+bool HasOffer(const TDrvRec& rec) {
+  return !rec.FriendlynDriverDate.empty() || !rec.nDriverDate.empty();
+}
+
+bool IsChosenForInstall(const TDrvList& list, int index, int singleIndex) {
+  if (index < 1 || index > list.Count()) return false;
+  const TDrvRec& rec = list[index];
+  if (rec.nDriverDate.empty()) return false;
+  return singleIndex > 0 ? index == singleIndex : !rec.Hidden;
+}
+
 }  // namespace zel

@@ -40,6 +40,10 @@ struct TDrvRec {
   std::wstring RemFnSize;     // archive size in bytes, decimal
   std::wstring RemFnHash;     // MD5 of the archive
   std::wstring RemInstOrder;  // decimal, larger first
+  // The user asked not to be offered this very driver again (scan/HiddenOffers.h): the offer
+  // stays on the record but is left out of the counts and of an installation of all devices.
+  // Not a text field: the saved list and the debug dumps do not carry it.
+  bool Hidden = false;
 };
 
 // One setup class met during enumeration.
@@ -48,7 +52,9 @@ struct TGUIDRec {
   std::wstring ClassName;
   int32_t ClassIm = 0;  // index in the system's small class image list
   int32_t DrvCount = 0;
-  void* IconHandle = nullptr;  // HICON of the class's large icon; null when none was loaded
+  // HICON of the class's large icon, null when none was loaded. Borrowed: the inventory's view
+  // owns the icon, and the handle is valid while the view keeps it.
+  void* IconHandle = nullptr;
   bool HasNew = false;
   uint32_t dwFlags = 0;  // reserved
 };
@@ -112,6 +118,15 @@ int64_t OrderKey(const std::wstring& text);
 // Copies the offer of every saved record with a non-empty nDriverDate into each current device
 // of the same DeviceUID (a later saved record wins) and marks that device's class HasNew.
 void MergeSavedDrvRecs(TDrvList& list, TGUIDList& classes, const std::vector<TDrvRec>& saved);
+
+// The service offers this device a driver: the answer merge fills the friendly date of every
+// offer ("unknown" for an offer without a date), and a scan empties both on every other device.
+bool HasOffer(const TDrvRec& rec);
+// Whether the device at position index takes part in an installation. singleIndex 0 installs
+// all: every device with an offered driver (nDriverDate not empty) that is not hidden. Any other
+// singleIndex installs that one device when it has an offered driver, hidden or not (the user
+// chose it by hand).
+bool IsChosenForInstall(const TDrvList& list, int index, int singleIndex);
 
 // Reads a saved device list file; its records are counted from 0.
 using TDevListLoader = std::function<std::vector<TDrvRec>(const std::wstring& fileName)>;

@@ -1,9 +1,12 @@
 #include "devices/SetupApi.h"
 
+#include "core/win/ApiBinding.h"
 #include "core/win/Error.h"
-#include "devices/ApiBinding.h"
 
 namespace zel {
+
+const wchar_t kSetupApiLibrary[] = L"SetupApi.dll";
+
 namespace {
 
 TSetupApiFns GSetup;
@@ -13,16 +16,17 @@ TSetupApiFns GSetup;
 
 TApiBinding& SetupBinding() {
   static TApiBinding binding(
-      L"SetupApi.dll", {ZEL_ENTRY(GetClassDevsExW, "SetupDiGetClassDevsExW"),
-                        ZEL_ENTRY(EnumDeviceInfo, "SetupDiEnumDeviceInfo"),
-                        ZEL_ENTRY(GetDeviceInstanceIdW, "SetupDiGetDeviceInstanceIdW"),
-                        ZEL_ENTRY(GetDeviceRegistryPropertyW, "SetupDiGetDeviceRegistryPropertyW"),
-                        ZEL_ENTRY(GetDeviceRegistryPropertyA, "SetupDiGetDeviceRegistryPropertyA"),
-                        ZEL_ENTRY(GetClassDescriptionW, "SetupDiGetClassDescriptionW"),
-                        ZEL_ENTRY(GetClassImageList, "SetupDiGetClassImageList"),
-                        ZEL_ENTRY(GetClassImageIndex, "SetupDiGetClassImageIndex"),
-                        ZEL_ENTRY(LoadClassIcon, "SetupDiLoadClassIcon"),
-                        ZEL_ENTRY(DestroyDeviceInfoList, "SetupDiDestroyDeviceInfoList")});
+      kSetupApiLibrary, {ZEL_ENTRY(GetClassDevsExW, "SetupDiGetClassDevsExW"),
+                         ZEL_ENTRY(EnumDeviceInfo, "SetupDiEnumDeviceInfo"),
+                         ZEL_ENTRY(GetDeviceInstanceIdW, "SetupDiGetDeviceInstanceIdW"),
+                         ZEL_ENTRY(GetDeviceRegistryPropertyW, "SetupDiGetDeviceRegistryPropertyW"),
+                         ZEL_ENTRY(GetDeviceRegistryPropertyA, "SetupDiGetDeviceRegistryPropertyA"),
+                         ZEL_ENTRY(GetClassDescriptionW, "SetupDiGetClassDescriptionW"),
+                         ZEL_ENTRY(GetClassImageList, "SetupDiGetClassImageList"),
+                         ZEL_ENTRY(GetClassImageIndex, "SetupDiGetClassImageIndex"),
+                         ZEL_ENTRY(DestroyClassImageList, "SetupDiDestroyClassImageList"),
+                         ZEL_ENTRY(LoadClassIcon, "SetupDiLoadClassIcon"),
+                         ZEL_ENTRY(DestroyDeviceInfoList, "SetupDiDestroyDeviceInfoList")});
   return binding;
 }
 
@@ -68,5 +72,7 @@ void UnloadConfigManagerApi() {
 LONG SetupApiRefCount() { return SetupBinding().RefCount(); }
 LONG ConfigManagerApiRefCount() { return ConfigManagerBinding().RefCount(); }
 bool ConfigManagerApiBound() { return ConfigManagerBinding().Bound(); }
+std::wstring SetupApiFileName() { return SetupBinding().FileName(); }
+std::wstring ConfigManagerApiFileName() { return ConfigManagerBinding().FileName(); }
 
 }  // namespace zel

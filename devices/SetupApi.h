@@ -7,7 +7,12 @@
 // needs the Windows types declared first
 #include <setupapi.h>
 
+#include <string>
+
 namespace zel {
+
+// The library the setup API is bound from (in the system folder).
+extern const wchar_t kSetupApiLibrary[];
 
 struct TSetupApiFns {
   decltype(&::SetupDiGetClassDevsExW) GetClassDevsExW = nullptr;
@@ -18,6 +23,7 @@ struct TSetupApiFns {
   decltype(&::SetupDiGetClassDescriptionW) GetClassDescriptionW = nullptr;
   decltype(&::SetupDiGetClassImageList) GetClassImageList = nullptr;
   decltype(&::SetupDiGetClassImageIndex) GetClassImageIndex = nullptr;
+  decltype(&::SetupDiDestroyClassImageList) DestroyClassImageList = nullptr;
   decltype(&::SetupDiLoadClassIcon) LoadClassIcon = nullptr;
   decltype(&::SetupDiDestroyDeviceInfoList) DestroyDeviceInfoList = nullptr;
 };
@@ -38,5 +44,8 @@ void UnloadConfigManagerApi();
 LONG SetupApiRefCount();
 LONG ConfigManagerApiRefCount();
 bool ConfigManagerApiBound();
+// Full paths of the bound files; empty while unbound.
+std::wstring SetupApiFileName();
+std::wstring ConfigManagerApiFileName();
 
 }  // namespace zel

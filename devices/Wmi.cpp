@@ -5,71 +5,12 @@
 #include <wbemidl.h>
 
 #include "core/DebugLog.h"
+#include "core/win/Com.h"
 #include "core/win/Error.h"
 #include "devices/DevText.h"
 
 namespace zel {
 namespace {
-
-// Releases one COM interface.
-template <class T>
-class TComPtr {
- public:
-  TComPtr() = default;
-  ~TComPtr() {
-    if (FPtr) FPtr->Release();
-  }
-  TComPtr(const TComPtr&) = delete;
-  TComPtr& operator=(const TComPtr&) = delete;
-  T** Out() { return &FPtr; }
-  T* operator->() const { return FPtr; }
-  T* Get() const { return FPtr; }
-
- private:
-  T* FPtr = nullptr;
-};
-
-class TBstr {
- public:
-  explicit TBstr(const std::wstring& s) : FStr(SysAllocString(s.c_str())) {}
-  ~TBstr() { SysFreeString(FStr); }
-  TBstr(const TBstr&) = delete;
-  TBstr& operator=(const TBstr&) = delete;
-  BSTR Get() const { return FStr; }
-
- private:
-  BSTR FStr;
-};
-
-class TVariant {
- public:
-  TVariant() { VariantInit(&FVar); }
-  ~TVariant() { VariantClear(&FVar); }
-  TVariant(const TVariant&) = delete;
-  TVariant& operator=(const TVariant&) = delete;
-  VARIANT* Get() { return &FVar; }
-
- private:
-  VARIANT FVar;
-};
-
-// COM for this thread while a connection lives; a thread that already runs COM in another
-// model keeps it.
-class TComInit {
- public:
-  TComInit() {
-    HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    FUninit = hr == S_OK || hr == S_FALSE;
-  }
-  ~TComInit() {
-    if (FUninit) CoUninitialize();
-  }
-  TComInit(const TComInit&) = delete;
-  TComInit& operator=(const TComInit&) = delete;
-
- private:
-  bool FUninit;
-};
 
 void Check(HRESULT hr, const wchar_t* what) {
   if (FAILED(hr)) RaiseOSError(what, static_cast<DWORD>(hr));
@@ -124,7 +65,7 @@ class TWmiConnection : public TWmiQuery {
   }
 
  private:
-  TComInit FCom;  // first member: released last, after the interfaces
+  TComApartment FCom;  // first member: released last, after the interfaces
   TComPtr<IWbemLocator> FLocator;
   TComPtr<IWbemServices> FServices;
 };

@@ -106,6 +106,7 @@ DWORD RunDevput(const std::vector<std::wstring>& args, bool is64, TInstallCall& 
   DWORD result = 0;
   if (!call.Update(parent, hardwareId.c_str(), infPath.c_str(), INSTALLFLAG_FORCE, &reboot)) {
     result = GetLastError();
+    if (result == ERROR_SUCCESS) result = kDevputFailedWithoutCode;
     report.Out(L"Failed to exec function, Code: " + std::to_wstring(result) + L" (" +
                SysErrorText(result) + L")");
     return result;

@@ -17,6 +17,8 @@ constexpr DWORD kDevputUsage = 100;
 // which neither Windows nor the setup range ever sets, so it cannot be mistaken for an
 // install outcome.
 constexpr DWORD kDevputInternalFault = 0x20000001u;
+// The install call failed but left no error code behind: still a failure, never "installed".
+constexpr DWORD kDevputFailedWithoutCode = 0x20000002u;
 
 constexpr const wchar_t* kDevputLogName = L"devput_32_64.log";
 

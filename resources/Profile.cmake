@@ -5,8 +5,12 @@ set(ZEL_RESOURCE_SECRET "Zm7q2Lx" CACHE STRING
     "Seven-character secret behind the pass phrase of the enciphered resources")
 set(ZEL_CONSTANTS_INI "${CMAKE_SOURCE_DIR}/resources/profile/constants-local.ini" CACHE FILEPATH
     "INI text (section [main]) embedded enciphered as CONSTANTS")
-set(ZEL_LANGUAGES_DATA "${CMAKE_SOURCE_DIR}/resources/languages/languages-placeholder.bin"
-    CACHE FILEPATH "Translation data embedded enciphered as LANGUAGES")
+# Builds configured before the translations existed still name the old placeholder file.
+if(ZEL_LANGUAGES_DATA MATCHES "languages-placeholder[.]bin$")
+  unset(ZEL_LANGUAGES_DATA CACHE)
+endif()
+set(ZEL_LANGUAGES_DATA "" CACHE FILEPATH
+    "Translation data embedded enciphered as LANGUAGES; empty: resources/languages/*.txt, checked")
 set(ZEL_SERVICE_PUBKEY_PEM "" CACHE FILEPATH
     "The driver service's RSA public key (PEM); empty: make a local key pair at build time")
 if(NOT ZEL_RESOURCE_SECRET MATCHES "^[A-Za-z0-9_.+-]......$" OR

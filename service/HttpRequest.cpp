@@ -56,6 +56,26 @@ void WriteAll(HANDLE file, const char* data, DWORD size) {
     RaiseLastOSError(L"WriteFile");
 }
 
+// The session: through the proxy when one is given, else direct. "<-loopback>" keeps WinInet
+// from quietly going around the proxy for a service on this machine.
+HINTERNET OpenSession(const THTTPProxy& proxy) {
+  if (!proxy.IsSet())
+    return InternetOpenW(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  return InternetOpenW(kAgent, INTERNET_OPEN_TYPE_PROXY, proxy.Address().c_str(), L"<-loopback>",
+                       0);
+}
+
+// The proxy's login goes on the connection, where WinInet answers the proxy's challenge.
+void SetProxyLogin(HINTERNET connection, const THTTPProxy& proxy) {
+  if (!proxy.IsSet() || proxy.User.empty()) return;
+  InternetSetOptionW(connection, INTERNET_OPTION_PROXY_USERNAME,
+                     const_cast<wchar_t*>(proxy.User.c_str()),
+                     static_cast<DWORD>(proxy.User.size() + 1));
+  InternetSetOptionW(connection, INTERNET_OPTION_PROXY_PASSWORD,
+                     const_cast<wchar_t*>(proxy.Password.c_str()),
+                     static_cast<DWORD>(proxy.Password.size() + 1));
+}
+
 }  // namespace
 
 void THTTPRequest::RunQuery() {
@@ -80,7 +100,7 @@ void THTTPRequest::RunQuery() {
   if (FReqMethod != rmGET) headers += kFormContentType;
   if (resume) headers += L"Range: bytes=" + std::to_wstring(resumeSize) + L"-\r\n";
 
-  TInetHandle root(InternetOpenW(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  TInetHandle root(OpenSession(FProxy));
   if (!root.IsValid()) {
     FReqErrCode = kReqErrInternetOpen;
     FReqErrMsg = L"Internet context init error(" + std::to_wstring(GetLastError()) + L")";
@@ -95,6 +115,7 @@ void THTTPRequest::RunQuery() {
     FReqErrMsg = L"Host init error(" + std::to_wstring(GetLastError()) + L")";
     return;
   }
+  SetProxyLogin(connection.Get(), FProxy);
 
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_PRAGMA_NOCACHE;
   if (url.Secure) flags |= INTERNET_FLAG_SECURE;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "service/HttpProxy.h"
+
 namespace zel {
 
 enum TReqMethod { rmPOST = 0, rmGET = 1 };
@@ -35,6 +37,8 @@ class THTTPRequest {
   void SetSaveToFile(bool on) { FSaveToFile = on; }
   void SetFileName(const std::wstring& name) { FFileName = name; }
   void SetOnProgress(THTTPRequestProgressProc proc) { FHTTPRequestProgress = std::move(proc); }
+  // Goes through this proxy; without one (the default) it connects directly.
+  void SetProxy(const THTTPProxy& proxy) { FProxy = proxy; }
   // Stops the read loop after the current chunk (normally set from the progress callback).
   void SetTerminate(bool on) { FTerminate = on; }
 
@@ -76,6 +80,7 @@ class THTTPRequest {
   std::wstring FHTTPAnswText;
   std::string FOutStream;
   THTTPRequestProgressProc FHTTPRequestProgress;
+  THTTPProxy FProxy;
   bool FAnswGzipped = false;
   int64_t FContentLength = -1;
   uint64_t FProgTotalBytes = 0;

@@ -6,6 +6,7 @@
 
 #include "core/Settings.h"
 #include "core/SysVars.h"
+#include "service/HttpProxy.h"
 #include "service/formats/ApiUrl.h"
 
 namespace zel {
@@ -21,13 +22,15 @@ struct TErrInfo {
 struct TPacketEnv {
   std::string ServiceKey;  // PUBLICKEYBLOB; ServiceKeyFromResource() in the program
   std::wstring TmpDir;     // where the debug dumps go
+  THTTPProxy Proxy{};      // ProxyFromSettings(settings) of the caller; none: direct
 };
 
 // The service key of this program's resources and its private temporary folder.
 TPacketEnv PacketEnvFrom(const TSysVars& vars);
 // The address inputs of the running program: constants, settings, the markers "devhost" and
 // "betadb" (set when 1) and debug mode.
-TApiUrlInputs ApiUrlInputsFrom(const TSettings& settings, const TSysVars& vars);
+TApiUrlInputs ApiUrlInputsFrom(const TSettings& settings, const TSysVars& vars,
+                               const TSettingsStore& store);
 
 // The encoded form body: "data=" + URL-encoded Base64 lines of the RSA blocks of the zlib
 // stream of the UTF-8 text. Dumps every stage in debug mode.

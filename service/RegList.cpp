@@ -9,6 +9,7 @@
 #include "core/text/Convert.h"
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
+#include "core/win/Registry.h"
 #include "service/Digest.h"
 #include "service/formats/RegListRows.h"
 
@@ -18,20 +19,12 @@ const wchar_t kInstalledListName[] = L"idevuids";
 
 namespace {
 
-class TUserKey {
+// The settings key of the current user, made when missing; a list that cannot be kept raises.
+class TUserKey : public TRegKey {
  public:
   explicit TUserKey(const std::wstring& path) {
-    LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
-                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &FKey, nullptr);
-    if (rc != ERROR_SUCCESS) RaiseOSError(L"RegCreateKeyExW", static_cast<DWORD>(rc));
+    if (!Create(HKEY_CURRENT_USER, path)) RaiseOSError(L"RegCreateKeyExW", LastError());
   }
-  ~TUserKey() { RegCloseKey(FKey); }
-  TUserKey(const TUserKey&) = delete;
-  TUserKey& operator=(const TUserKey&) = delete;
-  HKEY Get() const { return FKey; }
-
- private:
-  HKEY FKey = nullptr;
 };
 
 std::vector<std::wstring> SplitLines(const std::wstring& text) {
@@ -77,20 +70,26 @@ TRegListEnv InstalledListEnv(const TSettings& settings, const TSysVars& vars) {
 
 std::vector<std::wstring> ReadRegList(const TRegListEnv& env, const std::wstring& name) {
   TUserKey key(env.SettingsKey);
-  DWORD size = 0;
+  // The list is read at its real length. The stored size is only compared with it: a size
+  // that is huge, too small or not a number must not make every later scan fail; what cannot
+  // be read in the list is dropped row by row like any other unreadable row.
   DWORD type = 0;
-  DWORD len = sizeof(size);
-  if (RegQueryValueExW(key.Get(), (name + L"_sz").c_str(), nullptr, &type,
-                       reinterpret_cast<BYTE*>(&size), &len) != ERROR_SUCCESS ||
-      type != REG_DWORD)
-    size = 0;
-  std::string buf(size, '\0');
-  DWORD got = size;
-  LONG rc = RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type,
-                             size ? reinterpret_cast<BYTE*>(&buf[0]) : nullptr, &got);
+  DWORD got = 0;
+  LONG rc = RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, nullptr, &got);
   if (rc == ERROR_FILE_NOT_FOUND) return {};
-  if (rc == ERROR_MORE_DATA || (rc == ERROR_SUCCESS && got > size))
-    RaiseOSError(L"RegQueryValueExW", ERROR_MORE_DATA);
+  if (rc != ERROR_SUCCESS) RaiseOSError(L"RegQueryValueExW", static_cast<DWORD>(rc));
+  DWORD stored = 0;
+  DWORD storedType = 0;
+  DWORD len = sizeof(stored);
+  if (RegQueryValueExW(key.Get(), (name + L"_sz").c_str(), nullptr, &storedType,
+                       reinterpret_cast<BYTE*>(&stored), &len) != ERROR_SUCCESS ||
+      storedType != REG_DWORD || len != sizeof(stored) || stored != got)
+    DebugLog(L"  ReadRegList " + name + L": stored size does not match the list of " +
+             std::to_wstring(got) + L" bytes; the list is read as it is");
+  std::string buf(got, '\0');
+  rc = RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type,
+                        got ? reinterpret_cast<BYTE*>(&buf[0]) : nullptr, &got);
+  if (rc == ERROR_FILE_NOT_FOUND) return {};
   if (rc != ERROR_SUCCESS) RaiseOSError(L"RegQueryValueExW", static_cast<DWORD>(rc));
   buf.resize(got);
   if (buf.empty()) return {};

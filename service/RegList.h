@@ -31,8 +31,8 @@ extern const wchar_t kInstalledListName[];  // "idevuids"
 // program's name (ANSI), debug copies in PTmpDir.
 TRegListEnv InstalledListEnv(const TSettings& settings, const TSysVars& vars);
 
-// An absent list reads as empty. Raises EOSError when the registry fails, including a stored
-// size smaller than the stored list.
+// An absent list reads as empty. The list is read at its real length whatever the stored
+// size says (a size that disagrees is logged). Raises EOSError when the registry fails.
 std::vector<std::wstring> ReadRegList(const TRegListEnv& env, const std::wstring& name);
 void WriteRegList(const TRegListEnv& env, const std::wstring& name,
                   const std::vector<std::wstring>& rows);

@@ -74,7 +74,8 @@ std::wstring LocalReqDate() {
 }
 
 std::wstring BuildReqHeader(const TSysInfo& info, const TSysVars& vars, const TSettings& settings,
-                            const std::wstring& ifaceLang, bool firstRun, bool withDigests) {
+                            const TSettingsStore& store, const std::wstring& ifaceLang,
+                            bool firstRun, bool withDigests) {
   TReqHeaderValues v;
   v.CompManuf = info.CompManuf;
   v.CompModel = info.CompModel;
@@ -98,7 +99,7 @@ std::wstring BuildReqHeader(const TSysInfo& info, const TSysVars& vars, const TS
   v.IfScale = ScreenScale();
   v.LVers = vars.LVers;
   v.IfaceLang = ifaceLang;
-  v.FirstRunDate = ReadFlagStr(L"firstrun");
+  v.FirstRunDate = store.ReadFlagStr(L"firstrun");
   v.FirstRunFlag = firstRun;
   v.ReqDate = LocalReqDate();
   v.TimeZone = vars.UTimeZone;

@@ -28,9 +28,11 @@ std::wstring LocalReqDate();
 
 // The request header from the machine facts, the program and the settings. ifaceLang is the
 // name of the current interface language; firstRun is set during the run that wrote the
-// "firstrun" marker. Without digests the <phsuppmd5list> line is left out.
+// "firstrun" marker, whose date is read from store. Without digests the <phsuppmd5list> line
+// is left out.
 std::wstring BuildReqHeader(const TSysInfo& info, const TSysVars& vars, const TSettings& settings,
-                            const std::wstring& ifaceLang, bool firstRun, bool withDigests);
+                            const TSettingsStore& store, const std::wstring& ifaceLang,
+                            bool firstRun, bool withDigests);
 // The device list block: every device with its installed-device row, and the install report
 // when its file exists.
 std::wstring BuildReqDevList(const TDrvList& list, const TRegListEnv& installed,

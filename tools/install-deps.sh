@@ -11,6 +11,8 @@ pkgs=(cmake ninja-build make g++ pkg-config
       libz-mingw-w64-dev googletest libgtest-dev
       wine wine32:i386 wine64 xvfb xauth
       libcpp-httplib-dev libssl-dev zlib1g-dev zip unzip openssl curl python3 xxd)
+# The artwork is rendered at build time: SVG to PNG, GIF and masks, icons.
+pkgs+=(librsvg2-bin imagemagick icoutils)
 
 missing=()
 for p in "${pkgs[@]}"; do

@@ -11,7 +11,7 @@
 
 #include "bench/devices/FloorPass.h"
 #include "core/win/Error.h"
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 #include "devices/SetupApi.h"
 #include "service/PacketPipeline.h"
 #include "service/RequestMessages.h"
@@ -99,6 +99,7 @@ int Run(const std::wstring& url, const std::wstring& keyBlob, int passes) {
   env.DrvList = &devices;
   env.GuidList = &classes;
   env.Settings = &settings;
+  env.Store = TSettingsStore::Of(settings);
   env.Vars = &vars;
   env.SysInfo = &info;
   env.Packet.ServiceKey = ReadAll(keyBlob);
@@ -118,11 +119,11 @@ int Run(const std::wstring& url, const std::wstring& keyBlob, int passes) {
   }
   // The same bytes the scan posts: its request, encoded once outside the timing.
   std::wstring request = L"<userreq>\r\n" +
-                         BuildReqHeader(info, vars, settings, L"", false, true) +
+                         BuildReqHeader(info, vars, settings, env.Store, L"", false, true) +
                          BuildReqDevList(devices, env.Installed, vars.InstRepFile) +
                          L"</userreq>\r\n";
   std::string body = EncodePacket(env.Packet, request);
-  std::wstring address = BuildApiURL(ApiUrlInputsFrom(settings, vars), kApiKindScan, false);
+  std::wstring address = BuildApiURL(ApiUrlInputsFrom(settings, vars, env.Store), kApiKindScan, false);
   size_t answer = BarePost(address, body);
 
   std::vector<double> floorTimes, scanTimes;

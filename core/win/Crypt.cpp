@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/win/Error.h"
+#include "core/win/LiveCount.h"
 
 namespace zel {
 
@@ -10,6 +11,7 @@ TCryptProv TCryptProv::VerifyContext() {
   TCryptProv p;
   if (!CryptAcquireContextW(&p.FProv, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
     RaiseLastOSError(L"CryptAcquireContextW");
+  LiveAdd(TLiveKind::CryptContext);
   return p;
 }
 
@@ -17,18 +19,25 @@ TCryptProv TCryptProv::Acquire(const wchar_t* provider, DWORD type, DWORD flags)
   TCryptProv p;
   if (!CryptAcquireContextW(&p.FProv, nullptr, provider, type, flags))
     RaiseLastOSError(L"CryptAcquireContextW");
+  LiveAdd(TLiveKind::CryptContext);
   return p;
 }
 
 TCryptProv::~TCryptProv() {
-  if (FProv != 0) CryptReleaseContext(FProv, 0);
+  if (FProv != 0) {
+    CryptReleaseContext(FProv, 0);
+    LiveRelease(TLiveKind::CryptContext);
+  }
 }
 
 TCryptProv::TCryptProv(TCryptProv&& other) noexcept : FProv(std::exchange(other.FProv, 0)) {}
 
 TCryptProv& TCryptProv::operator=(TCryptProv&& other) noexcept {
   if (this != &other) {
-    if (FProv != 0) CryptReleaseContext(FProv, 0);
+    if (FProv != 0) {
+      CryptReleaseContext(FProv, 0);
+      LiveRelease(TLiveKind::CryptContext);
+    }
     FProv = std::exchange(other.FProv, 0);
   }
   return *this;
@@ -69,8 +78,26 @@ TCryptKey::TCryptKey(const TCryptProv& prov, ALG_ID alg, const TCryptHash& hash,
     RaiseLastOSError(L"CryptDeriveKey");
 }
 
+TCryptKey TCryptKey::Import(const TCryptProv& prov, const void* blob, size_t size) {
+  TCryptKey k;
+  if (!CryptImportKey(prov.Get(), static_cast<const BYTE*>(blob), static_cast<DWORD>(size), 0, 0,
+                      &k.FKey))
+    RaiseLastOSError(L"CryptImportKey");
+  return k;
+}
+
 TCryptKey::~TCryptKey() {
   if (FKey != 0) CryptDestroyKey(FKey);
+}
+
+TCryptKey::TCryptKey(TCryptKey&& other) noexcept : FKey(std::exchange(other.FKey, 0)) {}
+
+TCryptKey& TCryptKey::operator=(TCryptKey&& other) noexcept {
+  if (this != &other) {
+    if (FKey != 0) CryptDestroyKey(FKey);
+    FKey = std::exchange(other.FKey, 0);
+  }
+  return *this;
 }
 
 void TCryptKey::Encrypt(BYTE* data, DWORD size, bool final) {

@@ -1,5 +1,6 @@
 #pragma once
-// CryptoAPI owners: a provider context and a hash object. Each closes in its destructor.
+// CryptoAPI owners: a provider context, a hash object and a key. Each closes in its destructor;
+// provider contexts are counted in the live-object counts.
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -43,14 +44,20 @@ class TCryptHash {
   HCRYPTHASH FHash = 0;
 };
 
-// A session key made from a hash. Destroyed in its destructor.
+// A key: a session key made from a hash, or a key imported from a blob. Destroyed in its
+// destructor.
 class TCryptKey {
  public:
   // CryptDeriveKey; raises EOSError on failure.
   TCryptKey(const TCryptProv& prov, ALG_ID alg, const TCryptHash& hash, DWORD flags);
+  // CryptImportKey of a key blob (a PUBLICKEYBLOB, ...); raises EOSError on failure.
+  static TCryptKey Import(const TCryptProv& prov, const void* blob, size_t size);
+  TCryptKey() = default;
   ~TCryptKey();
   TCryptKey(const TCryptKey&) = delete;
   TCryptKey& operator=(const TCryptKey&) = delete;
+  TCryptKey(TCryptKey&& other) noexcept;
+  TCryptKey& operator=(TCryptKey&& other) noexcept;
   // CryptEncrypt / CryptDecrypt in place on a stream cipher (no padding: the length stays).
   void Encrypt(BYTE* data, DWORD size, bool final);
   void Decrypt(BYTE* data, DWORD size, bool final);

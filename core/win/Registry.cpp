@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/win/LiveCount.h"
+
 namespace zel {
 
 TRegKey::TRegKey(TRegKey&& other) noexcept
@@ -28,6 +30,7 @@ bool TRegKey::Create(HKEY root, const std::wstring& path) {
                             nullptr)))
     return false;
   FKey = key;
+  LiveAdd(TLiveKind::RegKey);
   return true;
 }
 
@@ -36,11 +39,15 @@ bool TRegKey::Open(HKEY root, const std::wstring& path, REGSAM access) {
   HKEY key = nullptr;
   if (!Done(RegOpenKeyExW(root, path.c_str(), 0, access, &key))) return false;
   FKey = key;
+  LiveAdd(TLiveKind::RegKey);
   return true;
 }
 
 void TRegKey::Close() {
-  if (FKey != nullptr) RegCloseKey(FKey);
+  if (FKey != nullptr) {
+    RegCloseKey(FKey);
+    LiveRelease(TLiveKind::RegKey);
+  }
   FKey = nullptr;
 }
 
@@ -79,11 +86,24 @@ std::optional<DWORD> TRegKey::ReadDword(const std::wstring& name) const {
   return value;
 }
 
+std::optional<std::wstring> TRegKey::ReadText(const std::wstring& name) const {
+  if (ValueType(name) == DWORD(REG_EXPAND_SZ)) {
+    auto raw = ReadRaw(name, REG_EXPAND_SZ);
+    if (!raw) return std::nullopt;
+    return TextOf(*raw);
+  }
+  return ReadString(name);
+}
+
 std::optional<std::wstring> TRegKey::ReadString(const std::wstring& name) const {
   auto raw = ReadRaw(name, REG_SZ);
   if (!raw) return std::nullopt;
-  std::wstring text(raw->size() / sizeof(wchar_t), L'\0');
-  if (!text.empty()) memcpy(&text[0], raw->data(), text.size() * sizeof(wchar_t));
+  return TextOf(*raw);
+}
+
+std::wstring TRegKey::TextOf(const std::vector<BYTE>& raw) {
+  std::wstring text(raw.size() / sizeof(wchar_t), L'\0');
+  if (!text.empty()) memcpy(&text[0], raw.data(), text.size() * sizeof(wchar_t));
   // Stored strings usually carry their terminating zero, but need not.
   size_t end = text.find(L'\0');
   if (end != std::wstring::npos) text.resize(end);

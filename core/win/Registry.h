@@ -31,6 +31,8 @@ class TRegKey {
   // Each returns nothing when the value is missing or has another type.
   std::optional<DWORD> ReadDword(const std::wstring& name) const;
   std::optional<std::wstring> ReadString(const std::wstring& name) const;  // REG_SZ only
+  // REG_SZ or REG_EXPAND_SZ, the latter as stored (not expanded).
+  std::optional<std::wstring> ReadText(const std::wstring& name) const;
   std::optional<std::vector<BYTE>> ReadBinary(const std::wstring& name) const;
   // Type of a value, or nothing when it does not exist.
   std::optional<DWORD> ValueType(const std::wstring& name) const;
@@ -46,6 +48,7 @@ class TRegKey {
 
  private:
   std::optional<std::vector<BYTE>> ReadRaw(const std::wstring& name, DWORD type) const;
+  static std::wstring TextOf(const std::vector<BYTE>& raw);
   bool Done(LONG rc);
 
   HKEY FKey = nullptr;

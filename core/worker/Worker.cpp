@@ -1,5 +1,6 @@
 #include "core/worker/Worker.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/DebugLog.h"
@@ -10,14 +11,51 @@
 namespace zel {
 namespace {
 
-
 struct TSyncCall {
   const std::function<void()>* Fn;
+  const TWorkerThread* Worker;
   std::exception_ptr Error;
 };
 
+// A coalesced batch waits for the main thread's next timer turn; Windows raises the minimum
+// to about 10 ms anyway.
+constexpr UINT kPostTurnMs = 10;
+
 DWORD GMainThreadId = 0;
 HWND GWindow = nullptr;
+
+// Workers that exist, so a message that names one that is gone (deleted before its last
+// message arrived) is dropped instead of followed.
+class TLiveWorkers {
+ public:
+  TLiveWorkers() { InitializeCriticalSection(&FLock); }
+  ~TLiveWorkers() { DeleteCriticalSection(&FLock); }
+  void Add(const TWorkerThread* w) {
+    EnterCriticalSection(&FLock);
+    FList.push_back(w);
+    LeaveCriticalSection(&FLock);
+  }
+  void Remove(const TWorkerThread* w) {
+    EnterCriticalSection(&FLock);
+    FList.erase(std::remove(FList.begin(), FList.end(), w), FList.end());
+    LeaveCriticalSection(&FLock);
+  }
+  bool Contains(const TWorkerThread* w) {
+    EnterCriticalSection(&FLock);
+    bool found = std::find(FList.begin(), FList.end(), w) != FList.end();
+    LeaveCriticalSection(&FLock);
+    return found;
+  }
+
+ private:
+  CRITICAL_SECTION FLock;
+  std::vector<const TWorkerThread*> FList;
+};
+
+TLiveWorkers& LiveWorkers() {
+  static TLiveWorkers live;
+  return live;
+}
 
 // The main thread's window goes before the process ends, on the thread that made it, so the
 // window system is not left to tear it down half-way through the exit.
@@ -28,12 +66,24 @@ struct TMainThreadWindowOwner {
   }
 } GWindowOwner;
 
+class TLockScope {
+ public:
+  explicit TLockScope(CRITICAL_SECTION& cs) : FCs(cs) { EnterCriticalSection(&FCs); }
+  ~TLockScope() { LeaveCriticalSection(&FCs); }
+  TLockScope(const TLockScope&) = delete;
+  TLockScope& operator=(const TLockScope&) = delete;
+
+ private:
+  CRITICAL_SECTION& FCs;
+};
+
 }  // namespace
 
 LRESULT CALLBACK TMainThread::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case kMsgSynchronize: {
       TSyncCall* call = reinterpret_cast<TSyncCall*>(lp);
+      if (call->Worker->ScreenCallsDropped()) return 0;
       try {
         (*call->Fn)();
       } catch (...) {
@@ -41,9 +91,23 @@ LRESULT CALLBACK TMainThread::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
       }
       return 0;
     }
-    case kMsgTerminated:
-      reinterpret_cast<TWorkerThread*>(lp)->DoTerminate();
+    case kMsgCoalesced: {
+      TWorkerThread* w = reinterpret_cast<TWorkerThread*>(lp);
+      if (!LiveWorkers().Contains(w)) return 0;
+      // The next batch waits for a timer turn, which comes only after pending paints.
+      if (w->RunPosts()) SetTimer(hwnd, reinterpret_cast<UINT_PTR>(w), kPostTurnMs, nullptr);
       return 0;
+    }
+    case WM_TIMER: {
+      TWorkerThread* w = reinterpret_cast<TWorkerThread*>(wp);
+      if (!LiveWorkers().Contains(w) || !w->RunPosts()) KillTimer(hwnd, wp);
+      return 0;
+    }
+    case kMsgTerminated: {
+      TWorkerThread* w = reinterpret_cast<TWorkerThread*>(lp);
+      if (LiveWorkers().Contains(w)) w->DoTerminate();
+      return 0;
+    }
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -67,12 +131,25 @@ HWND TMainThread::Window() { return GWindow; }
 
 TWorkerThread::TWorkerThread() {
   TMainThread::Attach();
+  InitializeCriticalSection(&FPostLock);
+  FStopEvent.Attach(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!FStopEvent.IsValid()) {
+    DWORD code = GetLastError();
+    DeleteCriticalSection(&FPostLock);
+    RaiseOSError(L"CreateEventW", code);
+  }
   DWORD id = 0;
   FThread.Attach(CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, &id));
-  if (!FThread.IsValid()) RaiseLastOSError(L"CreateThread");
+  if (!FThread.IsValid()) {
+    DWORD code = GetLastError();
+    DeleteCriticalSection(&FPostLock);
+    RaiseOSError(L"CreateThread", code);
+  }
+  LiveWorkers().Add(this);
 }
 
 TWorkerThread::~TWorkerThread() {
+  LiveWorkers().Remove(this);
   // A worker that was never started still owns a suspended thread: let it run out empty.
   if (!FStarted && FThread.IsValid()) {
     FAbandoned = true;
@@ -80,6 +157,17 @@ TWorkerThread::~TWorkerThread() {
     ResumeThread(FThread.Get());
     WaitForSingleObject(FThread.Get(), INFINITE);
   }
+  if (GWindow != nullptr) KillTimer(GWindow, reinterpret_cast<UINT_PTR>(this));
+  DeleteCriticalSection(&FPostLock);
+}
+
+void TWorkerThread::Terminate() {
+  InterlockedExchange(&FTerminated, 1);
+  SetEvent(FStopEvent.Get());
+}
+
+bool TWorkerThread::SleepUnlessStopped(DWORD ms) {
+  return WaitForSingleObject(FStopEvent.Get(), ms) == WAIT_OBJECT_0;
 }
 
 void TWorkerThread::Start() {
@@ -110,18 +198,89 @@ DWORD WINAPI TWorkerThread::ThreadProc(void* param) {
 void TWorkerThread::DoTerminate() {
   // Wait for the thread to really end so the handler sees every field it wrote.
   WaitForSingleObject(FThread.Get(), INFINITE);
+  // The last progress goes before the outcome.
+  KillTimer(GWindow, reinterpret_cast<UINT_PTR>(this));
+  RunPosts();
+  {
+    TLockScope lock(FPostLock);
+    FPostArmed = false;
+  }
   if (OnTerminate) OnTerminate(*this);
   if (FreeOnTerminate) delete this;
 }
 
 void TWorkerThread::Synchronize(const std::function<void()>& fn) {
+  if (ScreenCallsDropped()) return;
   if (TMainThread::IsMainThread()) {
     fn();
     return;
   }
-  TSyncCall call{&fn, nullptr};
+  TSyncCall call{&fn, this, nullptr};
   SendMessageW(GWindow, kMsgSynchronize, 0, reinterpret_cast<LPARAM>(&call));
   if (call.Error) std::rethrow_exception(call.Error);
+}
+
+void TWorkerThread::PostCoalesced(int slot, std::function<void()> fn) {
+  if (ScreenCallsDropped()) return;
+  bool post = false;
+  {
+    TLockScope lock(FPostLock);
+    auto it = std::find_if(
+        FPosts.begin(), FPosts.end(),
+        [slot](const std::pair<int, std::function<void()>>& p) { return p.first == slot; });
+    if (it != FPosts.end())
+      it->second = std::move(fn);
+    else
+      FPosts.emplace_back(slot, std::move(fn));
+    if (!FPostArmed) {
+      FPostArmed = true;
+      post = true;
+    }
+  }
+  if (post) PostMessageW(GWindow, kMsgCoalesced, 0, reinterpret_cast<LPARAM>(this));
+}
+
+bool TWorkerThread::RunPosts() {
+  std::vector<std::pair<int, std::function<void()>>> batch;
+  {
+    TLockScope lock(FPostLock);
+    batch.swap(FPosts);
+    // Nothing queued since the last batch: the next post sends a message of its own.
+    if (batch.empty()) FPostArmed = false;
+  }
+  if (batch.empty()) return false;
+  for (auto& post : batch) {
+    if (ScreenCallsDropped()) break;
+    try {
+      post.second();
+    } catch (const EOSError& e) {
+      DebugLog(L"  TWorkerThread post error: " + e.Text());
+    } catch (const std::exception& e) {
+      DebugLog(L"  TWorkerThread post error: " + Utf8ToWide(e.what()));
+    } catch (...) {
+      DebugLog(L"  TWorkerThread post error: unknown error");
+    }
+  }
+  return true;
+}
+
+void PumpMessagesUntil(const std::function<bool()>& done) {
+  bool quit = false;
+  WPARAM quitCode = 0;
+  while (!done()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = true;
+        quitCode = msg.wParam;
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }
 
 void WaitForWorker(TWorkerThread& worker) {
@@ -131,14 +290,29 @@ void WaitForWorker(TWorkerThread& worker) {
     if (previous) previous(w);
     handled = true;
   };
-  while (!handled) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
+  PumpMessagesUntil([&handled] { return handled; });
+}
+
+TWorkerLink::~TWorkerLink() { Stop(); }
+
+void TWorkerLink::Start(TWorkerThread* worker) {
+  worker->FreeOnTerminate = true;
+  TWorkerThread::TTerminateHandler handler = std::move(worker->OnTerminate);
+  // The link lets go first, so the handler may start the next worker through it.
+  worker->OnTerminate = [this, handler](TWorkerThread& w) {
+    FWorker = nullptr;
+    if (handler) handler(w);
+  };
+  FWorker = worker;
+  worker->Start();
+}
+
+void TWorkerLink::Stop() {
+  if (FWorker == nullptr) return;
+  FWorker->Terminate();
+  FWorker->DropScreenCalls();
+  FWorker->OnTerminate = [this](TWorkerThread&) { FWorker = nullptr; };
+  PumpMessagesUntil([this] { return FWorker == nullptr; });
 }
 
 }  // namespace zel

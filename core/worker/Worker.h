@@ -1,16 +1,30 @@
 #pragma once
 // The worker thread the scan, install and backup engines run on. Created suspended; the owner
-// sets its fields and handler, then starts it. Screen work runs on the main thread through
-// Synchronize, which blocks the worker until the main thread has run it; the termination
-// handler runs on the main thread after Execute has returned, and the worker then frees itself
-// when FreeOnTerminate is set.
+// sets its fields and handler, then starts it. Screen work reaches the main thread in one of
+// two ways:
+//   Synchronize    blocks the worker until the main thread has run the call: for steps that
+//                  must wait for the screen (a question to the user, a list handed over);
+//   PostCoalesced  does not wait at all: for progress. Posts under one slot replace each
+//                  other until the main thread gets to them, so a burst of progress costs the
+//                  main thread one run per slot between two paints and the worker one
+//                  PostMessage at most (see below).
+// The termination handler runs on the main thread after Execute has returned, and the worker
+// then frees itself when FreeOnTerminate is set.
+//
+// Closing an owner while its worker runs: hold the worker in a TWorkerLink. Its Stop (or its
+// destructor) asks the worker to stop, drops its handler and its screen calls, and pumps
+// messages until the worker has ended, so nothing of the worker ever runs against an owner
+// that is gone. Never delete a started worker that has not ended.
 //
 // The main thread is the one that created the first worker (or called TMainThread::Attach); it
-// must pump messages (a window's message loop, or WaitForWorker) while workers run.
+// must pump messages (a window's message loop, WaitForWorker, TWorkerLink::Stop) while workers
+// run.
 #include <windows.h>
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/win/Handle.h"
 
@@ -27,9 +41,25 @@ class TWorkerThread {
 
   void Start();
   // A request only: Execute looks at Terminated() between its steps.
-  void Terminate() { InterlockedExchange(&FTerminated, 1); }
+  void Terminate();
   bool Terminated() const { return FTerminated != 0; }
   bool Finished() const { return FFinished != 0; }
+
+  // Main thread only. From now on synchronised calls and coalesced posts are dropped instead
+  // of run (a call the worker is waiting in returns without running), so the screen of an
+  // owner that is going away is never touched again. The handler still runs.
+  void DropScreenCalls() { InterlockedExchange(&FScreenDropped, 1); }
+  bool ScreenCallsDropped() const { return FScreenDropped != 0; }
+
+  // Any thread, normally the worker. Queues fn to run on the main thread and returns at once.
+  // A later post under the same slot replaces a queued one that has not run yet; queued posts
+  // run in the order their slots were first queued, always before the termination handler,
+  // and none after DropScreenCalls. After a batch has run, the next one waits for the main
+  // thread's next timer turn, which Windows gives only once the queue holds no posted message
+  // and no paint: many posts between two paints reach the main thread as one. fn runs after
+  // the poster has moved on, so it must own what it uses (capture by value). An exception
+  // out of fn is logged and dropped.
+  void PostCoalesced(int slot, std::function<void()> fn);
 
   // Runs on the main thread after Execute has returned (also when it raised).
   TTerminateHandler OnTerminate;
@@ -43,22 +73,33 @@ class TWorkerThread {
  protected:
   virtual void Execute() = 0;
   // Runs fn on the main thread and waits for it. Exceptions of fn come back to the worker.
+  // After DropScreenCalls fn is skipped and the call returns at once.
   void Synchronize(const std::function<void()>& fn);
+  // A pause that a stop request cuts short; true when it was cut short (or one was pending).
+  bool SleepUnlessStopped(DWORD ms);
 
  private:
   static DWORD WINAPI ThreadProc(void* self);
   friend class TMainThread;
   void DoTerminate();
+  // Main thread: runs the queued posts; false when there were none.
+  bool RunPosts();
 
   THandle FThread;
+  THandle FStopEvent;  // set by Terminate, for pauses that must end at a stop request
   volatile LONG FTerminated = 0;
   volatile LONG FFinished = 0;
+  volatile LONG FScreenDropped = 0;
   bool FStarted = false;
   bool FAbandoned = false;
+
+  CRITICAL_SECTION FPostLock;
+  std::vector<std::pair<int, std::function<void()>>> FPosts;
+  bool FPostArmed = false;  // a message or a timer turn is on its way to the main thread
 };
 
-// The main thread's side: a message-only window that runs synchronised calls and termination
-// handlers.
+// The main thread's side: a message-only window that runs synchronised calls, coalesced posts
+// and termination handlers.
 class TMainThread {
  public:
   // Binds the calling thread as the main thread (done by the first worker otherwise).
@@ -74,5 +115,35 @@ class TMainThread {
 // termination handler has run. For console front ends and tests; windows use their own loop.
 // Must not be used on a worker with FreeOnTerminate set.
 void WaitForWorker(TWorkerThread& worker);
+
+// Pumps the calling thread's messages (sent and posted) until done() holds. A WM_QUIT met on
+// the way is posted again once done, so the caller's own loop still ends.
+void PumpMessagesUntil(const std::function<bool()>& done);
+
+// The owner's hold on a worker that frees itself. A window keeps one per worker it runs.
+class TWorkerLink {
+ public:
+  TWorkerLink() = default;
+  // Stop(): an owner that goes away takes its worker's end with it.
+  ~TWorkerLink();
+  TWorkerLink(const TWorkerLink&) = delete;
+  TWorkerLink& operator=(const TWorkerLink&) = delete;
+
+  // Takes a created, not yet started worker: sets FreeOnTerminate, keeps the worker's
+  // OnTerminate to run when it ends normally, and starts it. One worker at a time.
+  void Start(TWorkerThread* worker);
+  bool Running() const { return FWorker != nullptr; }
+  // The running worker, or null once its handler has run (it is freed then).
+  TWorkerThread* Worker() const { return FWorker; }
+
+  // Main thread. Asks the worker to stop, drops its termination handler and every screen call
+  // still to come, and pumps messages until the worker has ended and freed itself. The owner
+  // must first end any question the worker is waiting on (a modal dialog of the worker's
+  // synchronised call), since that call cannot return before the dialog does.
+  void Stop();
+
+ private:
+  TWorkerThread* FWorker = nullptr;
+};
 
 }  // namespace zel

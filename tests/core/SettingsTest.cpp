@@ -243,17 +243,38 @@ TEST(PartnerText, SplitsAtFirstSeparator) {
 
 TEST_F(SettingsStore, MarkersAreTypedAndMissingOnesReadAsAbsent) {
   TSettings s;
-  ReadSettings(s);  // makes the constants' key the settings key
-  EXPECT_EQ(ReadFlag(L"dage"), -1);
-  EXPECT_EQ(ReadFlagStr(L"firstrun"), L"");
-  WriteFlag(L"dage", 30);
-  WriteFlagStr(L"firstrun", L"2016-11-15 17:07:57 GMT+3");
-  EXPECT_EQ(ReadFlag(L"dage"), 30);
-  EXPECT_EQ(ReadFlagStr(L"firstrun"), L"2016-11-15 17:07:57 GMT+3");
+  ReadSettings(s);
+  const TSettingsStore store = TSettingsStore::Of(s);
+  ASSERT_EQ(store.Key(), kKey);
+  EXPECT_EQ(store.ReadFlag(L"dage"), -1);
+  EXPECT_EQ(store.ReadFlagStr(L"firstrun"), L"");
+  store.WriteFlag(L"dage", 30);
+  store.WriteFlagStr(L"firstrun", L"2016-11-15 17:07:57 GMT+3");
+  EXPECT_EQ(store.ReadFlag(L"dage"), 30);
+  EXPECT_EQ(store.ReadFlagStr(L"firstrun"), L"2016-11-15 17:07:57 GMT+3");
   EXPECT_EQ(Settings().ReadDword(L"flag_dage"), 30u);
   // Another type than expected reads as missing.
-  EXPECT_EQ(ReadFlag(L"firstrun"), -1);
-  EXPECT_EQ(ReadFlagStr(L"dage"), L"");
+  EXPECT_EQ(store.ReadFlag(L"firstrun"), -1);
+  EXPECT_EQ(store.ReadFlagStr(L"dage"), L"");
+}
+
+TEST_F(SettingsStore, EachStoreWorksOnItsOwnKeyOnly) {
+  // Reading the settings of one program leaves nothing behind that another store would use.
+  TSettings s;
+  ReadSettings(s);
+  const std::wstring otherKey = std::wstring(kKey) + L"Other";
+  DeleteRegTree(HKEY_CURRENT_USER, otherKey);
+  TSettingsStore other(otherKey);
+  TSettingsStore::Of(s).WriteFlag(L"dage", 30);
+  EXPECT_EQ(other.ReadFlag(L"dage"), -1);
+  other.WriteFlag(L"dage", 7);
+  EXPECT_EQ(TSettingsStore::Of(s).ReadFlag(L"dage"), 30);
+  DeleteRegTree(HKEY_CURRENT_USER, otherKey);
+  // Without a key nothing is read or written.
+  TSettingsStore none;
+  none.WriteFlagStr(L"firstrun", L"x");
+  EXPECT_EQ(none.ReadFlagStr(L"firstrun"), L"");
+  EXPECT_EQ(none.ReadFlag(L"dage"), -1);
 }
 
 TEST(SettingsText, DateTimeIsLittleEndianDouble) {

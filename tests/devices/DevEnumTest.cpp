@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/win/Error.h"
+#include "core/win/LiveCount.h"
 #include "devices/ClassTables.h"
 #include "devices/DevEnum.h"
 #include "devices/SetupApi.h"
@@ -24,8 +25,8 @@ const std::set<std::wstring> kExcluded = {L"{71A27CDD-812A-11D0-BEC7-08002BE2092
 class TRecordingView : public TDevListView {
  public:
   explicit TRecordingView(int stopAtPoll = -1) : FStopAt(stopAtPoll) {}
-  void SetClassImageList(HIMAGELIST list) override { ImageLists.push_back(list); }
-  void AddClassIcon(HICON icon) override { Icons.push_back(icon); }
+  void SetClassImageList(TImageList list) override { ImageLists.push_back(list.Get()); }
+  void AddClassIcon(TIcon icon) override { Icons.push_back(icon.Get()); }
   bool StopRequested() override { return ++Polls == FStopAt; }
   std::vector<HIMAGELIST> ImageLists;
   std::vector<HICON> Icons;
@@ -255,5 +256,102 @@ TEST(DevEnumStopTest, UnboundSetupApiFailsAtLevelTwoWithoutTouchingTheLists) {
   EXPECT_EQ(view.Polls, 0);
 }
 
+// Class pictures made on the spot (Wine's class-icon calls give none): real icons and image
+// lists, each counted by its owner.
+class TMadeClassIcons : public TClassIconSource {
+ public:
+  TImageList OpenImageList() override {
+    return TImageList(ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4));
+  }
+  int ImageIndex(const TImageList& list, const GUID&) override { return list ? 0 : -1; }
+  TIcon LoadIcon(const GUID&) override {
+    BYTE andBits[32 * 4], xorBits[32 * 4];
+    std::fill(std::begin(andBits), std::end(andBits), BYTE(0xFF));
+    std::fill(std::begin(xorBits), std::end(xorBits), BYTE(0x00));
+    return TIcon(CreateIcon(GetModuleHandleW(nullptr), 32, 32, 1, 1, andBits, xorBits));
+  }
+};
+
+// Keeps the pictures of the last inventory only, as the main window does. SkipOneRelease
+// forgets one icon of every inventory instead of releasing it.
+class TKeepingView : public TDevListView {
+ public:
+  void NewInventory() {
+    if (SkipOneRelease && !Icons.empty()) Forgotten.push_back(std::move(Icons.back()));
+    Icons.clear();
+    List = TImageList();
+  }
+  void SetClassImageList(TImageList list) override { List = std::move(list); }
+  void AddClassIcon(TIcon icon) override { Icons.push_back(std::move(icon)); }
+  bool StopRequested() override { return false; }
+
+  bool SkipOneRelease = false;
+  std::vector<TIcon> Icons;
+  std::vector<TIcon> Forgotten;
+  TImageList List;
+};
+
+std::vector<LONG> LiveCounts() {
+  std::vector<LONG> counts;
+  for (TLiveKind kind : {TLiveKind::Icon, TLiveKind::ImageList, TLiveKind::DevInfoSet,
+                         TLiveKind::RegKey, TLiveKind::Module})
+    counts.push_back(LiveCount(kind));
+  return counts;
+}
+
+// Runs inventories one after another into the view; the live counts after the first and the
+// last.
+struct TCountsSeen {
+  std::vector<LONG> First;
+  std::vector<LONG> Last;
+};
+TCountsSeen RunInventories(TKeepingView& view, TGUIDList& classes, int passes) {
+  TMadeClassIcons source;
+  TDrvList drv;
+  std::wstring level;
+  TCountsSeen seen;
+  for (int pass = 0; pass < passes; ++pass) {
+    view.NewInventory();
+    BuildDevList(drv, classes, level, view, &source);
+    if (pass == 0) seen.First = LiveCounts();
+  }
+  seen.Last = LiveCounts();
+  return seen;
+}
+
+TEST(DevEnumPicturesTest, TwentyInventoriesHoldWhatTheFirstHeld) {
+  ASSERT_TRUE(LoadSetupApi());
+  const std::vector<LONG> before = LiveCounts();
+  {
+    TKeepingView view;
+    TGUIDList classes;
+    TCountsSeen seen = RunInventories(view, classes, 20);
+    ASSERT_GT(classes.Count(), 1);
+    // The view holds one icon per class and one list, nothing else is left.
+    ASSERT_EQ(view.Icons.size(), static_cast<size_t>(classes.Count()));
+    EXPECT_EQ(seen.First[0] - before[0], classes.Count());
+    EXPECT_EQ(seen.First[1] - before[1], 1);
+    EXPECT_EQ(seen.Last, seen.First);
+    std::set<void*> held;
+    for (const TIcon& icon : view.Icons) held.insert(icon.Get());
+    for (int k = 1; k <= classes.Count(); ++k) EXPECT_EQ(held.count(classes[k].IconHandle), 1u);
+    EXPECT_EQ(classes[1].ClassIm, 0);
+    EXPECT_TRUE(view.List);
+  }
+  EXPECT_EQ(LiveCounts(), before);
+  UnloadSetupApi();
+}
+
+TEST(DevEnumPicturesTest, OneSkippedReleaseEachInventoryShowsInTheCounts) {
+  // The counts can see a leak: a view that forgets one icon per inventory grows by one each.
+  ASSERT_TRUE(LoadSetupApi());
+  TKeepingView view;
+  view.SkipOneRelease = true;
+  TGUIDList classes;
+  TCountsSeen seen = RunInventories(view, classes, 3);
+  EXPECT_EQ(seen.Last[0] - seen.First[0], 2);
+  EXPECT_EQ(seen.Last[1], seen.First[1]);
+  UnloadSetupApi();
+}
 }  // namespace
 }  // namespace zel

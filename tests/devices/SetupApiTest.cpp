@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "devices/ApiBinding.h"
+#include "core/Modules.h"
+#include "core/win/ApiBinding.h"
+#include "core/win/Module.h"
 #include "devices/DeviceModules.h"
 #include "devices/SetupApi.h"
 
@@ -82,12 +84,33 @@ TEST(ApiBindingTest, MissingLibraryAndUnloadWhileUnbound) {
   EXPECT_EQ(slot, nullptr);
 }
 
-TEST(ApiBindingTest, LoadsFromTheSystemFolderOnly) {
-  // A library of the same name beside the program must not be picked up.
+TEST(ApiBindingTest, LibraryBesideTheProgramIsNotTaken) {
+  const wchar_t kPlanted[] = L"zelplant.dll";
   FARPROC slot = nullptr;
-  TApiBinding b(L"devices_setupapi_tests.exe", {{"main", &slot}});
+  TApiBinding b(kPlanted, {{"ZelPlantedProbe", &slot}});
   EXPECT_FALSE(b.Load());
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(b.FileName(), L"");
   b.Unload();
+
+  // The trap is live: a load by bare name takes the planted library, and the folder check
+  // tells that it came from the wrong place. Without both, the checks above could not fail.
+  TModule bare(LoadLibraryW(kPlanted));
+  ASSERT_TRUE(bare.IsLoaded());
+  EXPECT_NE(bare.Entry("ZelPlantedProbe"), nullptr);
+  EXPECT_FALSE(IsInSystemFolder(bare.FileName())) << bare.FileName();
+}
+
+TEST(ApiBindingTest, EveryOptionalModuleComesFromTheSystemFolder) {
+  TModuleHooks hooks;
+  AddDeviceModuleHooks(hooks);
+  LoadModules(hooks);
+  const std::wstring files[] = {SetupApiFileName(), ConfigManagerApiFileName(),
+                                RestoreModuleFileName()};
+  for (const std::wstring& file : files) EXPECT_TRUE(IsInSystemFolder(file)) << file;
+  UnloadModules();
+  EXPECT_EQ(RestoreModuleFileName(), L"");
+  EXPECT_EQ(SetupApiFileName(), L"");
 }
 
 }  // namespace

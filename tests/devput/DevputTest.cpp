@@ -119,6 +119,7 @@ TEST_F(DevputRun, InstallOutcomesBecomeExitCodes) {
       {false, 1004, false, 1004},
       {false, 0xE000020Bu, false, 0xE000020Bu},
       {false, 0xE0000235u, false, 0xE0000235u},  // the 32-bit build on 64-bit Windows
+      {false, 0, false, kDevputFailedWithoutCode},  // a failure never reads as installed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.exitCode);
@@ -140,8 +141,8 @@ TEST_F(DevputRun, InstallOutcomesBecomeExitCodes) {
       console.push_back(ecode);
       log.push_back(ecode);
     } else {
-      std::string failed = "Failed to exec function, Code: " + std::to_string(c.error) + " (" +
-                           Narrow(SysErrorText(c.error)) + ")";
+      std::string failed = "Failed to exec function, Code: " + std::to_string(c.exitCode) +
+                           " (" + Narrow(SysErrorText(c.exitCode)) + ")";
       console.push_back(failed);
       log.push_back(failed);
     }

@@ -1,5 +1,5 @@
 // The scan worker on the fixture machine against the reference driver service.
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 
 #include "core/DebugLog.h"
 #include "devices/SetupApi.h"
+#include "scan/HiddenOffers.h"
+#include "tests/service/ForwardingProxy.h"
 #include "tests/support/TestSupport.h"
 
 namespace zel {
@@ -15,7 +17,10 @@ namespace {
 // Records what the scanning page was told; answers the warning from a script.
 class TRecordingView : public TScanView {
  public:
-  std::wstring Text(const std::wstring& id) override { return id; }
+  std::wstring Text(const std::wstring& id) override {
+    TextThreads.push_back(GetCurrentThreadId());
+    return id;
+  }
   void ResetScanView(const std::wstring& status) override {
     Rows.clear();
     Status = status;
@@ -46,6 +51,7 @@ class TRecordingView : public TScanView {
   void OpenURL(const std::wstring& url) override { Urls.push_back(url); }
   TDevListView& DevListView() override { return Plain; }
 
+  std::vector<DWORD> TextThreads;
   std::vector<std::wstring> Rows;
   std::vector<int> RowClasses;
   std::wstring Status;
@@ -74,7 +80,7 @@ class ScanThread : public ::testing::Test {
     FSettings.IDLang = 1;
     FSettings.udDrivers = 77;
     RegDeleteKeyW(HKEY_CURRENT_USER, FSettings.AppSettingsKey.c_str());
-    SetSettingsKey(FSettings.AppSettingsKey);
+    FStore = TSettingsStore::Of(FSettings);
     FVars.AppName = L"zelmarine";
     FVars.LVers = L"1.0.0.7";
     FVars.UTimeZone = L"GMT+1";
@@ -96,6 +102,7 @@ class ScanThread : public ::testing::Test {
     env.DrvList = &FDevices;
     env.GuidList = &FClasses;
     env.Settings = &FSettings;
+    env.Store = FStore;
     env.Vars = &FVars;
     env.SysInfo = &FInfo;
     env.Packet.ServiceKey = test::ReadFileBytes(test::EnvPath(L"ZEL_SERVICE_PUBLIC_BLOB"));
@@ -117,7 +124,7 @@ class ScanThread : public ::testing::Test {
         info.HttpCode = 200;
         return;
       }
-      TApiUrlInputs urls = ApiUrlInputsFrom(FSettings, FVars);
+      TApiUrlInputs urls = ApiUrlInputsFrom(FSettings, FVars, FStore);
       ClientDataSend(Env0().Packet, urls, kApiKindScan, request, silent, answer, info);
     };
     return env;
@@ -146,6 +153,7 @@ class ScanThread : public ::testing::Test {
   std::wstring FState;
   test::TTempDir FTmp;
   TSettings FSettings;
+  TSettingsStore FStore;
   TSysVars FVars;
   TSysInfo FInfo;
   TDrvList FDevices;
@@ -193,6 +201,9 @@ TEST_F(ScanThread, FullScanSendsEveryDeviceAndMergesOffers) {
   EXPECT_GE(FView.TotPercent, 100);
   EXPECT_FALSE(FView.Busy);
   EXPECT_EQ(FView.Status, L"strrsSearchingDriver...");
+  // Texts come from the language store, which only the main thread may read.
+  ASSERT_FALSE(FView.TextThreads.empty());
+  for (DWORD t : FView.TextThreads) EXPECT_EQ(t, GetCurrentThreadId());
 
   // The request held every device, by position.
   std::string request = test::ReadFileBytes(FState + L"\\requests\\last-scan.txt");
@@ -213,16 +224,16 @@ TEST_F(ScanThread, FullScanSendsEveryDeviceAndMergesOffers) {
                                                [](const TDrvRec& d) { return !d.nDriverDate.empty(); }));
   EXPECT_EQ(FSettings.odDrivers, offered);
   EXPECT_EQ(FSettings.udDrivers, FDevices.Count() - offered);
-  EXPECT_EQ(ReadFlag(L"dage"), 30);
+  EXPECT_EQ(FStore.ReadFlag(L"dage"), 30);
 }
 
 TEST_F(ScanThread, NoServiceRetryThenCancelOpensSupportPage) {
   FSettings.ScanAPIHost = L"http://127.0.0.1:9";  // nothing listens there
-  WriteFlagStr(L"firstnoinet", L"");
+  FStore.WriteFlagStr(L"firstnoinet", L"");
   FView.Answers = {true, false};  // Retry, then Cancel
   std::wstring firstMarker;
   FView.OnPrompt = [&] {
-    if (FView.Prompts.size() == 2) firstMarker = ReadFlagStr(L"firstnoinet");
+    if (FView.Prompts.size() == 2) firstMarker = FStore.ReadFlagStr(L"firstnoinet");
   };
   TScanThread scan(Env(), FView);
   Run(scan);
@@ -238,7 +249,7 @@ TEST_F(ScanThread, NoServiceRetryThenCancelOpensSupportPage) {
       << std::string(FView.Urls[0].begin(), FView.Urls[0].end());
   // Written at the first prompt, kept at the second.
   EXPECT_FALSE(firstMarker.empty());
-  EXPECT_EQ(ReadFlagStr(L"firstnoinet"), firstMarker);
+  EXPECT_EQ(FStore.ReadFlagStr(L"firstnoinet"), firstMarker);
   EXPECT_NE(firstMarker.find(L" GMT+1"), std::wstring::npos);
   EXPECT_EQ(FSettings.udDrivers, 77);
 }
@@ -256,7 +267,14 @@ TEST_F(ScanThread, SilentScanWithoutServiceGivesUpAfterTenAttempts) {
   EXPECT_FALSE(scan.Success);
 }
 
-TEST_F(ScanThread, ServiceErrorCodeEndsTheScanWithIt) {
+TEST_F(ScanThread, ServiceErrorStillFinishesTheStepsAfterTheHeader) {
+  // One row older than the list keeps, one of today.
+  TRegListEnv installed = InstalledListEnv(FSettings, FVars);
+  const std::wstring today = std::to_wstring(static_cast<long long>(LocalNowDayNumber()));
+  WriteRegList(installed, kInstalledListName,
+               {L"OLD\\DEV###2020-01-01###1###0###ok###700000",
+                L"NEW\\DEV###2020-01-01###1###0###ok###" + today});
+
   Faults("errcode=103\nerrmsg=Service closed for maintenance\ninterrcode=7\n");
   TScanThread scan(Env(), FView);
   Run(scan);
@@ -265,6 +283,12 @@ TEST_F(ScanThread, ServiceErrorCodeEndsTheScanWithIt) {
   EXPECT_EQ(scan.ErrMsg, L"Service closed for maintenance");
   EXPECT_EQ(scan.ApiIntErrCode, 7);
   EXPECT_EQ(FSettings.udDrivers, 77);  // counted only after an answer without error
+  // The steps after the header ran: the gauge is back from busy, old rows aged out.
+  EXPECT_EQ(scan.ErrLevel, L"27");
+  EXPECT_FALSE(FView.Busy);
+  std::vector<std::wstring> rows = ReadRegList(installed, kInstalledListName);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].rfind(L"NEW\\DEV###", 0), 0u);
 }
 
 TEST_F(ScanThread, AnswerWithoutItemsClearsOffers) {
@@ -307,6 +331,97 @@ TEST_F(ScanThread, StopDuringExchangeLogsTheAttempt) {
   std::string text = test::ReadFileBytes(log);
   EXPECT_NE(text.find("TScanThread ClientDataSend loop was terminated, step: 3"), std::string::npos)
       << text;
+}
+
+// An answer offering the first two devices of the list.
+std::wstring TwoOffers(const std::wstring& firstVersion, const std::wstring& firstDate) {
+  auto item = [](int id, const std::wstring& vers, const std::wstring& date) {
+    return L"<dev>\r\n<id>" + std::to_wstring(id) + L"</id><date>" + date + L"</date><vers>" +
+           vers + L"</vers><vendor>V</vendor><iddrv>5</iddrv><hwid>X</hwid>"
+           L"<inffile>a.inf</inffile><url>http://127.0.0.1:9/files/a" + std::to_wstring(id) +
+           L".zip</url><fsize>10</fsize><fhash>00112233445566778899AABBCCDDEEFF</fhash>"
+           L"<rank>00000001</rank><sorder>1</sorder><iorder>10</iorder>\r\n</dev>\r\n";
+  };
+  return L"<answer>\r\n<header>\r\n<errcode>0</errcode>\r\n</header>\r\n<devlist>\r\n" +
+         item(1, firstVersion, firstDate) + item(2, L"3.0", L"2021-05-05") +
+         L"</devlist>\r\n</answer>\r\n";
+}
+
+TEST_F(ScanThread, HiddenOfferIsFlaggedCountedOutAndLeftOutOfInstallAll) {
+  const THiddenOffers hidden(FStore);
+  FFakeAnswer = TwoOffers(L"2.0", L"2020-01-01");
+  {
+    TScanThread scan(Env(), FView);
+    Run(scan);
+    ASSERT_TRUE(scan.Success);
+  }
+  ASSERT_EQ(FSettings.odDrivers, 2);
+  ASSERT_TRUE(hidden.Hide(FDevices[1]));
+
+  struct Case {
+    const wchar_t* version;
+    const wchar_t* date;
+    bool hidden;
+  } cases[] = {
+      {L"2.0", L"2020-01-01", true},
+      {L"2.1", L"2020-01-01", false},  // a newer version is offered again
+      {L"2.0", L"2020-02-01", false},  // so is another date of the same version
+      {L"2.0", L"2020-01-01", true},   // and the hidden one stays hidden
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.version) + L" " + c.date);
+    FFakeAnswer = TwoOffers(c.version, c.date);
+    TScanThread scan(Env(), FView);
+    Run(scan);
+    ASSERT_TRUE(scan.Success);
+    const int first = 1;  // the answer's first item
+    ASSERT_EQ(FDevices[first].nDriverVersion, c.version);
+    EXPECT_EQ(FDevices[first].Hidden, c.hidden);
+    EXPECT_EQ(FSettings.odDrivers, c.hidden ? 1 : 2);
+    EXPECT_EQ(FSettings.udDrivers, FDevices.Count() - 2);
+    // Install all skips the hidden offer; the device chosen by hand is still installed.
+    EXPECT_EQ(IsChosenForInstall(FDevices, first, 0), !c.hidden);
+    EXPECT_TRUE(IsChosenForInstall(FDevices, first, first));
+    EXPECT_TRUE(IsChosenForInstall(FDevices, 2, 0));
+    EXPECT_FALSE(IsChosenForInstall(FDevices, 3, 0));  // nothing offered
+  }
+
+  // Brought back, it counts again.
+  EXPECT_TRUE(hidden.Unhide(FDevices[1].DeviceUID));
+  TScanThread scan(Env(), FView);
+  Run(scan);
+  EXPECT_EQ(FSettings.odDrivers, 2);
+  EXPECT_FALSE(FDevices[1].Hidden);
+}
+
+TEST_F(ScanThread, ScanGoesThroughTheStoredProxy) {
+  test::TForwardingProxy proxy;
+  proxy.RequireLogin("scanner", "pa:ss\xc3\xa9");
+  FSettings.UseProxy = true;
+  FSettings.ProxyHost = L"127.0.0.1";
+  FSettings.ProxyPort = std::to_wstring(proxy.Port());
+  FSettings.ProxyLogin = L"scanner";
+  FSettings.ProxyPassw = L"pa:ss\u00e9";
+  TScanEnv env = Env();
+  env.Send = nullptr;  // the worker's own client, which reads the proxy from the settings
+  {
+    TScanThread scan(env, FView);
+    scan.SilentScan = true;
+    Run(scan);
+    EXPECT_TRUE(scan.Success);
+    EXPECT_EQ(scan.ErrCode, 0);
+  }
+  EXPECT_EQ(proxy.Forwarded(), 1);
+  EXPECT_GT(FSettings.odDrivers, 0);
+
+  // Nothing listens at the proxy's address: the service counts as unreachable.
+  FSettings.ProxyPort = std::to_wstring(test::TLocalHttpServer::FreePort());
+  TScanThread scan(env, FView);
+  scan.SilentScan = true;
+  Run(scan);
+  EXPECT_EQ(scan.ErrCode, 9);
+  EXPECT_FALSE(scan.Success);
+  EXPECT_EQ(proxy.Forwarded(), 1);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The service formats applied to the shared device records.
 #include <gtest/gtest.h>
 
-#include "service/AnswerMerge.h"
+#include "scan/AnswerMerge.h"
 #include "service/DevListFile.h"
 #include "service/RegList.h"
 #include "service/RequestMessages.h"

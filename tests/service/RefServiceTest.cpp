@@ -8,7 +8,7 @@
 #include "core/Settings.h"
 #include "devices/DevEnum.h"
 #include "devices/SetupApi.h"
-#include "service/AnswerMerge.h"
+#include "scan/AnswerMerge.h"
 #include "service/Digest.h"
 #include "service/HttpRequest.h"
 #include "service/PacketPipeline.h"
@@ -48,8 +48,7 @@ class RefService : public ::testing::Test {
     FSettings.AppSettingsKey = L"Software\\ZelmarineTests\\RefService";
     FSettings.InstallID = FUrls.InstallID;
     FSettings.Partner = L"p & 1";
-    SetSettingsKey(FSettings.AppSettingsKey);
-    WriteFlagStr(L"firstrun", L"2026-12-01 10:00:00 GMT+1");
+    TSettingsStore::Of(FSettings).WriteFlagStr(L"firstrun", L"2026-12-01 10:00:00 GMT+1");
     FVars.AppName = L"zelmarine";
     FVars.LVers = FUrls.LVers;
     FVars.OSLang = L"ENU";
@@ -95,7 +94,8 @@ TEST_F(RefService, ScanOfTheFixtureMachineIsReadAndAnswered) {
   test::WriteFileBytes(FTmp.File(L"instreport.txt"), "2026-12-13 01:00:00 installed x\r\n");
 
   const std::wstring request =
-      BuildUserReq(BuildReqHeader(FInfo, FVars, FSettings, L"English (US)", false, true),
+      BuildUserReq(BuildReqHeader(FInfo, FVars, FSettings, TSettingsStore::Of(FSettings),
+                                  L"English (US)", false, true),
                    BuildReqDevList(devices, installed, FTmp.File(L"instreport.txt")));
   ASSERT_NE(request.find(L"<icode>3758096907</icode>"), std::wstring::npos);
 
@@ -161,7 +161,8 @@ TEST_F(RefService, DriverRequestIsReadAndAnswered) {
   TDrvReqData data{L"Network adapters", L"Maker & Co", L"Windows 10", L"<M-1>",
                    {L"no driver found", L"", L"say \"hi\", please"}};
   const std::wstring request =
-      BuildUserReq(BuildReqHeader(FInfo, FVars, FSettings, L"English (US)", true, true),
+      BuildUserReq(BuildReqHeader(FInfo, FVars, FSettings, TSettingsStore::Of(FSettings),
+                                  L"English (US)", true, true),
                    BuildDrvReqDataText(data));
   TErrInfo info;
   std::wstring answer;

@@ -54,14 +54,40 @@ TEST_F(RegList, StoresTheEncipheredTextAndItsSize) {
   EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
   EXPECT_EQ(size, std::string("\x0C\0\0\0", 4));
   EXPECT_EQ(ReadRegList(FEnv, L"idevuids"), (std::vector<std::wstring>{L"a###b", L"", L"c"}));
+}
 
-  // A stored size smaller than the list is a read error.
-  HKEY key;
-  RegOpenKeyExW(HKEY_CURRENT_USER, FEnv.SettingsKey.c_str(), 0, KEY_SET_VALUE, &key);
-  DWORD small = 3;
-  RegSetValueExW(key, L"idevuids_sz", 0, REG_DWORD, reinterpret_cast<BYTE*>(&small), 4);
-  RegCloseKey(key);
-  EXPECT_THROW(ReadRegList(FEnv, L"idevuids"), EOSError);
+TEST_F(RegList, AStoredSizeThatDisagreesIsNotTrusted) {
+  const std::vector<std::wstring> rows = {L"PCI\\DEV_1###2016-11-05###FF01###0###ok###736000"};
+  struct Case {
+    const char* what;
+    DWORD type;
+    std::string data;
+  } cases[] = {
+      {"huge", REG_DWORD, std::string("\xFF\xFF\xFF\xFF", 4)},
+      {"too small", REG_DWORD, std::string("\x03\0\0\0", 4)},
+      {"too big", REG_DWORD, std::string("\x00\x10\0\0", 4)},
+      {"zero", REG_DWORD, std::string("\0\0\0\0", 4)},
+      {"text", REG_SZ, std::string("9\0\0\0", 4)},
+      {"short binary", REG_BINARY, std::string("\x40", 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteRegList(FEnv, kInstalledListName, rows);
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, FEnv.SettingsKey.c_str(), 0, KEY_SET_VALUE, &key), 0);
+    RegSetValueExW(key, L"idevuids_sz", 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
+                   static_cast<DWORD>(c.data.size()));
+    RegCloseKey(key);
+    EXPECT_EQ(ReadRegList(FEnv, kInstalledListName), rows);
+    // The next write puts the right size back.
+    RegList1_AddUniqItem(FEnv, L"PCI\\DEV_2", L"2017-01-01", L"FF02", 0, L"ok");
+    DWORD type = 0;
+    const DWORD listSize = static_cast<DWORD>(RawValue(L"idevuids", type).size());
+    EXPECT_EQ(RawValue(L"idevuids_sz", type),
+              std::string(reinterpret_cast<const char*>(&listSize), 4));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(ReadRegList(FEnv, kInstalledListName).size(), 2u);
+  }
 }
 
 TEST_F(RegList, AddFindAndAge) {

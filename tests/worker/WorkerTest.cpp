@@ -1,9 +1,10 @@
-#include "core/worker/Worker.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
+
+#include "core/worker/Worker.h"
 
 namespace zel {
 namespace {
@@ -19,7 +20,8 @@ class TProbe : public TWorkerThread {
  protected:
   void Execute() override {
     ExecuteThread = GetCurrentThreadId();
-    for (int i = 0; i < 3; ++i) Synchronize([this] { SyncThreads.push_back(GetCurrentThreadId()); });
+    for (int i = 0; i < 3; ++i)
+      Synchronize([this] { SyncThreads.push_back(GetCurrentThreadId()); });
     if (Gate != nullptr) {
       WaitForSingleObject(Gate, INFINITE);
       SawStop = Terminated();
@@ -65,6 +67,18 @@ TEST(Worker, StopRequestIsSeenByExecute) {
   CloseHandle(worker.Gate);
 }
 
+TEST(Worker, StopRequestCutsAPauseShort) {
+  struct TPausing : TWorkerThread {
+    bool CutShort = false;
+    void Execute() override { CutShort = SleepUnlessStopped(20000); }
+  } worker;
+  worker.Start();
+  Sleep(20);
+  worker.Terminate();
+  WaitForWorker(worker);
+  EXPECT_TRUE(worker.CutShort);
+}
+
 TEST(Worker, FreesItselfAfterHandler) {
   static int handled = 0;
   static bool destroyed = false;
@@ -88,6 +102,162 @@ TEST(Worker, NeverStartedWorkerCanBeDestroyed) {
   TProbe* worker = new TProbe;
   delete worker;
   SUCCEED();
+}
+
+// Progress as a download reports it: one post per block, far more than a screen can show.
+class TProgressWorker : public TWorkerThread {
+ public:
+  int Blocks = 20000;
+  std::vector<int> Seen;    // progress values as the main thread got them
+  std::vector<int> Phases;  // what slot 2 showed, in the order shown
+  std::vector<int> Order;   // slot of each post run, in run order
+  int Runs = 0;
+
+ protected:
+  void Execute() override {
+    PostCoalesced(2, [this] {
+      Phases.push_back(1);
+      Order.push_back(2);
+    });
+    for (int i = 0; i < Blocks; ++i)
+      PostCoalesced(1, [this, i] {
+        Seen.push_back(i);
+        Order.push_back(1);
+        ++Runs;
+      });
+    PostCoalesced(2, [this] {
+      Phases.push_back(2);
+      Order.push_back(2);
+    });
+  }
+};
+
+TEST(WorkerPost, ProgressNeverWaitsForTheMainThreadAndArrivesCoalesced) {
+  TProgressWorker worker;
+  bool progressBeforeHandler = false;
+  worker.OnTerminate = [&](TWorkerThread&) {
+    progressBeforeHandler = !worker.Seen.empty() && worker.Seen.back() == worker.Blocks - 1;
+  };
+  worker.Start();
+  // The main thread pumps nothing meanwhile: a worker that waited for it would never end.
+  ASSERT_EQ(WaitForSingleObject(worker.Handle(), 10000), WAIT_OBJECT_0);
+  WaitForWorker(worker);
+  EXPECT_TRUE(progressBeforeHandler);
+  // Everything queued while the main thread was away came as one batch: the latest value of
+  // each slot, slots in the order they were first used.
+  EXPECT_EQ(worker.Seen, std::vector<int>{worker.Blocks - 1});
+  EXPECT_EQ(worker.Phases, std::vector<int>{2});
+  EXPECT_EQ(worker.Order, (std::vector<int>{2, 1}));
+}
+
+TEST(WorkerPost, ProgressWhileTheMainThreadPumpsStaysInOrderAndEndsOnTheLastValue) {
+  struct TPacedWorker : TProgressWorker {
+    void Execute() override {
+      for (int i = 0; i < Blocks; ++i) {
+        PostCoalesced(1, [this, i] {
+          Seen.push_back(i);
+          ++Runs;
+        });
+        if (i % 500 == 0) Sleep(1);
+      }
+    }
+  } worker;
+  worker.Start();
+  WaitForWorker(worker);
+  ASSERT_FALSE(worker.Seen.empty());
+  EXPECT_EQ(worker.Seen.back(), worker.Blocks - 1);
+  EXPECT_TRUE(std::is_sorted(worker.Seen.begin(), worker.Seen.end()));
+  EXPECT_LT(worker.Runs, worker.Blocks / 10) << "progress was not coalesced";
+}
+
+// A window-like owner of a self-freeing worker that keeps calling into it.
+struct TOwner {
+  TWorkerLink Link;
+  int Calls = 0;
+  bool HandlerRan = false;
+};
+
+bool GOwnerGone = false;
+int GCallsAfterGone = 0;
+int GChattyAlive = 0;
+
+class TChattyWorker : public TWorkerThread {
+ public:
+  explicit TChattyWorker(TOwner& owner) : FOwner(owner) { ++GChattyAlive; }
+  ~TChattyWorker() override { --GChattyAlive; }
+
+ protected:
+  void Execute() override {
+    TOwner* owner = &FOwner;
+    for (int i = 0; !Terminated(); ++i) {
+      Synchronize([owner] {
+        if (GOwnerGone) ++GCallsAfterGone;
+        ++owner->Calls;
+      });
+      PostCoalesced(0, [owner] {
+        if (GOwnerGone) ++GCallsAfterGone;
+        ++owner->Calls;
+      });
+      Sleep(i % 3);
+    }
+    // Late calls of a worker on its way out.
+    Synchronize([owner] {
+      if (GOwnerGone) ++GCallsAfterGone;
+    });
+    PostCoalesced(1, [owner] {
+      if (GOwnerGone) ++GCallsAfterGone;
+    });
+  }
+
+ private:
+  TOwner& FOwner;
+};
+
+TEST(WorkerLink, OwnerGoingAwayStopsItsWorkerAndNothingReachesItAfterwards) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    GOwnerGone = false;
+    GCallsAfterGone = 0;
+    auto* owner = new TOwner;
+    auto* worker = new TChattyWorker(*owner);
+    worker->OnTerminate = [owner](TWorkerThread&) { owner->HandlerRan = true; };
+    owner->Link.Start(worker);
+    // Let the worker get into its stride, a little further each round.
+    DWORD until = GetTickCount() + static_cast<DWORD>(round % 5) * 5;
+    PumpMessagesUntil([&] { return owner->Calls > 0 && GetTickCount() >= until; });
+    EXPECT_FALSE(owner->HandlerRan);
+    delete owner;  // the link's destructor stops the worker
+    GOwnerGone = true;
+    EXPECT_EQ(GChattyAlive, 0) << "the worker outlived its owner";
+    // Stray messages would arrive now.
+    DWORD settle = GetTickCount() + 30;
+    PumpMessagesUntil([&] { return GetTickCount() >= settle; });
+    EXPECT_EQ(GCallsAfterGone, 0);
+  }
+}
+
+TEST(WorkerLink, HandlerRunsWhenTheWorkerEndsOnItsOwn) {
+  TOwner owner;
+  auto* worker = new TProbe;
+  bool handled = false;
+  worker->OnTerminate = [&](TWorkerThread&) {
+    handled = true;
+    EXPECT_FALSE(owner.Link.Running());  // free for the next worker already
+  };
+  owner.Link.Start(worker);
+  EXPECT_TRUE(owner.Link.Running());
+  PumpMessagesUntil([&] { return handled; });
+  EXPECT_EQ(owner.Link.Worker(), nullptr);
+}
+
+TEST(WorkerLink, QuitMetWhileStoppingIsKeptForTheCallersLoop) {
+  TOwner owner;
+  owner.Link.Start(new TChattyWorker(owner));
+  PostQuitMessage(3);
+  owner.Link.Stop();
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 3u);
 }
 
 }  // namespace

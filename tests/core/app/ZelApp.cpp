@@ -13,6 +13,7 @@
 #include "core/Startup.h"
 #include "core/VersionInfo.h"
 #include "core/text/Convert.h"
+#include "core/win/Module.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (main == nullptr) return 5;
   guard.RegisterInstance(main);
   zel::SetDebugMode(false);
-  zel::MarkFirstRun(vars);
+  zel::MarkFirstRun(zel::TSettingsStore::Of(settings), vars);
   zel::DebugLog(L"Main window created");
   if (!zel::HasSwitch(L"ot"))
     ShowWindow(main, zel::HasSwitch(L"min") ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);

@@ -53,14 +53,16 @@ struct TScanEnv {
   TDrvList* DrvList = nullptr;
   TGUIDList* GuidList = nullptr;
   TSettings* Settings = nullptr;
+  TSettingsStore Store;  // the settings key the markers are read from and written to
   const TSysVars* Vars = nullptr;
   const TSysInfo* SysInfo = nullptr;
   TPacketEnv Packet;
   TRegListEnv Installed;
   std::wstring IfaceLang;  // name of the interface language, sent in the request header
   bool FirstRun = false;   // this run is the program's first start
-  // The pause between silent attempts; a test passes one that does not wait.
-  std::function<void(DWORD)> Pause = [](DWORD ms) { Sleep(ms); };
+  // The pause between silent attempts; a test passes one that does not wait. Left empty, the
+  // worker waits that long unless it is asked to stop.
+  std::function<void(DWORD)> Pause;
   // The class progress pass lets the page visibly count (at least 15 ms per device); a
   // benchmark turns that off.
   bool PaceProgress = true;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "devices/SavedDrvList.h"
+#include "scan/SavedDrvList.h"
 #include "service/DevListFile.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "service/AnswerMerge.h"
+#include "scan/AnswerMerge.h"
 
 #include <cwctype>
 

@@ -1,5 +1,6 @@
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -7,7 +8,8 @@
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
 #include "core/text/Convert.h"
-#include "service/AnswerMerge.h"
+#include "scan/AnswerMerge.h"
+#include "scan/HiddenOffers.h"
 #include "service/RequestMessages.h"
 #include "service/formats/ApiUrl.h"
 #include "service/formats/Base64.h"
@@ -58,12 +60,17 @@ TDateTime LocalNowDateTime() {
 }
 
 TScanThread::TScanThread(TScanEnv env, TScanView& view) : FEnv(std::move(env)), FView(view) {
+  // A window closing during the pause between silent attempts must not wait the pause out.
+  if (!FEnv.Pause) FEnv.Pause = [this](DWORD ms) { SleepUnlessStopped(ms); };
   if (!FEnv.Send) {
     TScanEnv* e = &FEnv;
     FEnv.Send = [e](const std::wstring& request, bool silent, std::wstring& answer,
                     TErrInfo& info) {
-      ClientDataSend(e->Packet, ApiUrlInputsFrom(*e->Settings, *e->Vars), kApiKindScan, request,
-                     silent, answer, info);
+      // The proxy is read at each send: the settings page may have changed it since.
+      TPacketEnv packet = e->Packet;
+      packet.Proxy = ProxyFromSettings(*e->Settings);
+      ClientDataSend(packet, ApiUrlInputsFrom(*e->Settings, *e->Vars, e->Store), kApiKindScan,
+                     request, silent, answer, info);
     };
   }
 }
@@ -102,18 +109,24 @@ void TScanThread::BuildDevList() {
   class TStopAware : public TDevListView {
    public:
     TStopAware(TScanThread& owner, TDevListView& inner) : FOwner(owner), FInner(inner) {}
-    void SetClassImageList(HIMAGELIST list) override {
-      FOwner.Synchronize([&] { FInner.SetClassImageList(list); });
+    void SetClassImageList(TImageList list) override {
+      FOwner.Synchronize([&] { FInner.SetClassImageList(std::move(list)); });
     }
-    void AddClassIcon(HICON icon) override {
-      FOwner.Synchronize([&] { FInner.AddClassIcon(icon); });
+    void AddClassIcon(TIcon icon) override {
+      FOwner.Synchronize([&] { FInner.AddClassIcon(std::move(icon)); });
     }
     bool StopRequested() override { return FOwner.Terminated() || FInner.StopRequested(); }
 
    private:
     TScanThread& FOwner;
     TDevListView& FInner;
-  } view(*this, FView.DevListView());
+  };
+  // Even the view's parts are asked for on the main thread; a window that is going away has
+  // dropped the call, and the enumeration then hands its pictures to nobody.
+  TPlainDevListView nobody;
+  TDevListView* inner = &nobody;
+  Synchronize([this, &inner] { inner = &FView.DevListView(); });
+  TStopAware view(*this, *inner);
   zel::BuildDevList(*FEnv.DrvList, *FEnv.GuidList, ErrLevel, view);
 }
 
@@ -164,9 +177,9 @@ void TScanThread::Fillts5sgGuidList() {
 
 std::wstring TScanThread::BuildRequest() {
   ErrLevel = L"17";
-  std::wstring request = L"<userreq>\r\n" + BuildReqHeader(*FEnv.SysInfo, *FEnv.Vars,
-                                                          *FEnv.Settings, FEnv.IfaceLang,
-                                                          FEnv.FirstRun, true);
+  std::wstring request =
+      L"<userreq>\r\n" + BuildReqHeader(*FEnv.SysInfo, *FEnv.Vars, *FEnv.Settings, FEnv.Store,
+                                         FEnv.IfaceLang, FEnv.FirstRun, true);
   ErrLevel = L"18";
   request += BuildReqDevList(*FEnv.DrvList, FEnv.Installed, FEnv.Vars->InstRepFile) +
              L"</userreq>\r\n";
@@ -177,7 +190,8 @@ std::wstring TScanThread::BuildRequest() {
 void TScanThread::SendScanRequest() {
   Synchronize([this] { FView.StartBusyProgress(); });
   ErrLevel = L"15";
-  RowText = FView.Text(L"strrsSearchingDriver") + L"...";
+  // The language store belongs to the main thread, like every other screen call.
+  Synchronize([this] { RowText = FView.Text(L"strrsSearchingDriver") + L"..."; });
   ShowStatusText();
   Log(L" Generating packet to send");
   Log(L"   Packet header");
@@ -237,15 +251,13 @@ void TScanThread::MergeAnswer() {
   Log(L" Parsing server answer");
   ServerAnswHeader = TServerAnswHeader();
   ProcessServerAnswHeader(FServAnsw, ServerAnswHeader, [](const std::wstring& line) { DebugLog(line); });
-  if (ServerAnswHeader.iDevUIDsExpire != 0) WriteFlag(L"dage", ServerAnswHeader.iDevUIDsExpire);
+  if (ServerAnswHeader.iDevUIDsExpire != 0) FEnv.Store.WriteFlag(L"dage", ServerAnswHeader.iDevUIDsExpire);
   ErrCode = ServerAnswHeader.ErrCode;
   ErrMsg = ServerAnswHeader.ErrMsg;
   ApiIntErrCode = ServerAnswHeader.ApiIntErrCode;
   ErrLevel = L"24";
-  // A service error keeps the offers of the previous scan: its answer carries none to merge.
-  if (ErrCode > 0) return;
 
-  int days = ReadFlag(L"dage");
+  int days = FEnv.Store.ReadFlag(L"dage");
   if (days < 0) days = kDefaultListDays;
   RegList1_DeleteOldItems(FEnv.Installed, days);
   std::vector<std::wstring> available;
@@ -257,7 +269,9 @@ void TScanThread::MergeAnswer() {
   }
 
   TDrvList& devices = *FEnv.DrvList;
-  for (int i = 1; i <= devices.Count(); ++i) {
+  // A service error keeps the offers of the previous scan on screen; everything else (the
+  // aging of the installed-device rows, the busy gauge, the level reached) runs as always.
+  for (int i = 1; ErrCode == 0 && i <= devices.Count(); ++i) {
     TDrvRec& d = devices[i];
     d.nDriverDate.clear();
     d.nProviderName.clear();
@@ -275,7 +289,9 @@ void TScanThread::MergeAnswer() {
   ErrLevel = L"25";
   int items = MergeAnswerItems(FServAnsw, devices, *FEnv.GuidList, *FEnv.Settings);
   ErrLevel = L"26";
-  FEnv.Settings->odDrivers = items;
+  // Hidden offers stay on their records for the results page but count as nothing offered.
+  const int hidden = MarkHiddenOffers(devices, THiddenOffers(FEnv.Store));
+  FEnv.Settings->odDrivers = ErrCode == 0 ? std::max(0, items - hidden) : items;
   if (ErrCode == 0) FEnv.Settings->udDrivers = devices.Count() - items;
   Synchronize([this] { FView.StopBusyProgress(); });
   ErrLevel = L"27";
@@ -285,11 +301,11 @@ void TScanThread::ShowInternetErrorPrompt() {
   Synchronize([this] {
     FView.ShowWait();
     bool retry = FView.AskRetry(FView.Text(L"strrsNeedInternet"));
-    if (ReadFlagStr(L"firstnoinet").empty())
-      WriteFlagStr(L"firstnoinet", LocalTimeText() + L" " + FEnv.Vars->UTimeZone);
+    if (FEnv.Store.ReadFlagStr(L"firstnoinet").empty())
+      FEnv.Store.WriteFlagStr(L"firstnoinet", LocalTimeText() + L" " + FEnv.Vars->UTimeZone);
     if (!retry) {
       std::string em = Base64Encode(WideToAnsi(ErrMsg_i));
-      FView.OpenURL(InternetProblemURL(ApiUrlInputsFrom(*FEnv.Settings, *FEnv.Vars), ErrCode_i,
+      FView.OpenURL(InternetProblemURL(ApiUrlInputsFrom(*FEnv.Settings, *FEnv.Vars, FEnv.Store), ErrCode_i,
                                        FEnv.FirstRun, em));
       ErrCode = 9;
       ErrMsg = L"Internet error.";

@@ -1,4 +1,4 @@
-#include "devices/SavedDrvList.h"
+#include "scan/SavedDrvList.h"
 
 #include "service/DevListFile.h"
 

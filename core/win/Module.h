@@ -1,0 +1,44 @@
+#pragma once
+// Owner of a loaded library (FreeLibrary in its destructor), and where optional system
+// libraries are taken from.
+#include <windows.h>
+
+#include <string>
+
+namespace zel {
+
+class TModule {
+ public:
+  TModule() = default;
+  explicit TModule(HMODULE module);
+  ~TModule() { Free(); }
+  TModule(const TModule&) = delete;
+  TModule& operator=(const TModule&) = delete;
+  TModule(TModule&& other) noexcept;
+  TModule& operator=(TModule&& other) noexcept;
+
+  // LoadLibraryW of the library of this name in the system folder, never by a bare name: a
+  // bare name would let a DLL planted beside the program (or in the current folder) take the
+  // system's place. Empty on failure, with the error in GetLastError().
+  static TModule LoadFromSystemFolder(const std::wstring& name);
+
+  bool IsLoaded() const { return FModule != nullptr; }
+  HMODULE Get() const { return FModule; }
+  // GetProcAddress; null when the entry is missing or nothing is loaded.
+  FARPROC Entry(const char* name) const;
+  // Full path of the loaded file; empty when nothing is loaded.
+  std::wstring FileName() const;
+  void Free();
+
+ private:
+  HMODULE FModule = nullptr;
+};
+
+// GetSystemDirectoryW; empty when the system does not give it.
+std::wstring SystemFolder();
+// The program's own file (or the given module's), of any length; empty on failure.
+std::wstring ModuleFileName(HMODULE module = nullptr);
+// True when the file's folder is the system folder itself (letter case ignored).
+bool IsInSystemFolder(const std::wstring& fileName);
+
+}  // namespace zel

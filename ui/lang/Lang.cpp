@@ -1,0 +1,211 @@
+#include "ui/lang/Lang.h"
+
+#include <windows.h>
+
+#include <map>
+
+#include "core/DebugLog.h"
+#include "core/Resources.h"
+#include "core/Settings.h"
+#include "core/SysVars.h"
+#include "core/win/Handle.h"
+#include "ui/lang/formats/LangData.h"
+
+namespace zel::lang {
+
+namespace {
+
+// Workers read texts while the main thread may switch the language: one lock over the store.
+class TStoreLock {
+ public:
+  TStoreLock() { EnterCriticalSection(Section()); }
+  ~TStoreLock() { LeaveCriticalSection(Section()); }
+  TStoreLock(const TStoreLock&) = delete;
+  TStoreLock& operator=(const TStoreLock&) = delete;
+
+ private:
+  static CRITICAL_SECTION* Section() {
+    static CRITICAL_SECTION* section = [] {
+      static CRITICAL_SECTION s;
+      InitializeCriticalSection(&s);
+      return &s;
+    }();
+    return section;
+  }
+};
+
+struct TStore {
+  TLangTable Table;
+  int Active = 1;
+  std::map<std::wstring, std::wstring> Messages;  // of the active language, filled by UpdateStrings
+  std::map<int, std::function<void()>> Hooks;     // handles grow, so the map keeps their order
+  int NextHook = 1;
+};
+
+TStore& Store() {
+  static TStore store;
+  return store;
+}
+
+std::wstring FindWithFallback(const TStore& s, const std::wstring& section,
+                              const std::wstring& item) {
+  if (const std::wstring* t = s.Table.Find(s.Active, section, item)) return *t;
+  if (const std::wstring* t = s.Table.Find(1, section, item)) return *t;
+  return std::wstring();
+}
+
+void LogIssues(const std::wstring& source, const std::vector<TLangIssue>& issues) {
+  for (const auto& issue : issues)
+    DebugLog(L"  TLangStore " + source + L" line " + std::to_wstring(issue.Line) + L": " +
+             DecodeUtf8(issue.Text));
+}
+
+void RunHooks() {
+  std::vector<int> handles;
+  {
+    TStoreLock lock;
+    for (const auto& [handle, hook] : Store().Hooks) handles.push_back(handle);
+  }
+  for (int handle : handles) {
+    std::function<void()> hook;
+    {
+      TStoreLock lock;
+      auto it = Store().Hooks.find(handle);
+      if (it == Store().Hooks.end()) continue;
+      hook = it->second;
+    }
+    hook();
+  }
+}
+
+bool IsFile(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+  THandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsValid()) return false;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > 64 * 1024 * 1024) return false;
+  bytes.resize(static_cast<size_t>(size.QuadPart));
+  DWORD got = 0;
+  return bytes.empty() ||
+         (ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+          got == bytes.size());
+}
+
+}  // namespace
+
+std::wstring Msg(const std::wstring& id) {
+  TStoreLock lock;
+  const TStore& s = Store();
+  auto it = s.Messages.find(id);
+  return it != s.Messages.end() ? it->second : FindWithFallback(s, kMessageSection, id);
+}
+
+std::wstring Text(const std::wstring& window, const std::wstring& item) {
+  TStoreLock lock;
+  return FindWithFallback(Store(), window, item);
+}
+
+int Number(const std::wstring& window, const std::wstring& item, int fallback) {
+  std::wstring text = Text(window, item);
+  if (text.empty() || text.size() > 9) return fallback;
+  size_t start = text[0] == L'-' ? 1 : 0;
+  if (start == text.size()) return fallback;
+  int value = 0;
+  for (size_t i = start; i < text.size(); ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return fallback;
+    value = value * 10 + (text[i] - L'0');
+  }
+  return start ? -value : value;
+}
+
+int ActiveLanguage() {
+  TStoreLock lock;
+  return Store().Active;
+}
+
+std::wstring ActiveLanguageCode() { return LanguageCode(ActiveLanguage()); }
+
+void UpdateStrings() {
+  TStoreLock lock;
+  TStore& s = Store();
+  s.Messages.clear();
+  for (int lang : {1, s.Active}) {
+    const auto& sections = s.Table.Language(lang);
+    auto section = sections.find(kMessageSection);
+    if (section == sections.end()) continue;
+    for (const auto& [id, text] : section->second) s.Messages[id] = text;
+  }
+}
+
+bool SetActiveLanguage(int id) {
+  if (id < 1 || id > kLanguageCount) return false;
+  {
+    TStoreLock lock;
+    Store().Active = id;
+  }
+  UpdateStrings();
+  RunHooks();
+  return true;
+}
+
+int AddChangeHook(std::function<void()> hook) {
+  TStoreLock lock;
+  int handle = Store().NextHook++;
+  Store().Hooks[handle] = std::move(hook);
+  return handle;
+}
+
+void RemoveChangeHook(int handle) {
+  TStoreLock lock;
+  Store().Hooks.erase(handle);
+}
+
+void LoadLangText(const std::string& utf8) {
+  TLangParse parsed = ParseLangData(utf8);
+  LogIssues(L"LANGUAGES", parsed.Issues);
+  {
+    TStoreLock lock;
+    Store().Table = std::move(parsed.Table);
+  }
+  UpdateStrings();
+}
+
+void LoadSiLangData(TSettings& settings, const TSysVars& vars, void* module) {
+  LoadLangText(LoadProtectedResource(static_cast<HMODULE>(module), L"LANGUAGES"));
+  settings.IDLang = FirstLanguage(settings.IDLang, vars.OSLang);
+  SetActiveLanguage(settings.IDLang);
+}
+
+std::wstring LoadOverrideFiles(const std::wstring& appDir) {
+  std::wstring dir = appDir;
+  if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+  const std::wstring binary = dir + L"forms.sib";
+  const std::wstring text = dir + L"forms.sil";
+  // Both names hold the text form: translators edit one, the other is what a build writes.
+  const std::wstring path = IsFile(binary) ? binary : IsFile(text) ? text : std::wstring();
+  if (path.empty()) return L"Language file not found\r\n" + binary + L"\r\n" + text;
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return L"Language file could not be read\r\n" + path;
+  TLangParse parsed = ParseLangData(bytes);
+  LogIssues(path, parsed.Issues);
+  {
+    TStoreLock lock;
+    Store().Table.Merge(parsed.Table);
+  }
+  DebugLog(L"  TLangStore translations loaded from " + path);
+  SetActiveLanguage(ActiveLanguage());
+  return std::wstring();
+}
+
+void ReloadTranslations(const std::wstring& appDir, void* ownerWindow) {
+  std::wstring message = LoadOverrideFiles(appDir);
+  if (!message.empty())
+    MessageBoxW(static_cast<HWND>(ownerWindow), message.c_str(), L"", MB_OK);
+}
+
+}  // namespace zel::lang

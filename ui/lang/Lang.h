@@ -1,0 +1,62 @@
+#pragma once
+// The language store: every window's texts and the program's messages in eighteen languages,
+// the active language, and the hooks that let each window re-read its texts on a change.
+// Texts missing in the active language come from language 1 (English, US).
+// Reads are safe from any thread; changing the language and the hooks belong to the main thread.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/lang/formats/LangTables.h"
+
+namespace zel {
+struct TSettings;
+struct TSysVars;
+}  // namespace zel
+
+namespace zel::lang {
+
+// A message text ("strrs..." identifier) in the active language; empty when no language has it.
+std::wstring Msg(const std::wstring& id);
+// A window's text, e.g. (L"TWaitForm", L"Label1.Caption"); empty when no language has it.
+std::wstring Text(const std::wstring& window, const std::wstring& item);
+// A window's number (a position that each language may move); fallback when absent or not a
+// whole number.
+int Number(const std::wstring& window, const std::wstring& item, int fallback);
+
+// 1..18; 1 before anything was chosen.
+int ActiveLanguage();
+// The active language's code for web links ("de", "ja", ...).
+std::wstring ActiveLanguageCode();
+// Makes the language active, reads the messages and runs the change hooks. False (and nothing
+// changes) for a number outside 1..18.
+bool SetActiveLanguage(int id);
+
+// Hooks run on every change, in the order they were added. A hook may add or remove hooks; one
+// removed while the others run is not called afterwards.
+int AddChangeHook(std::function<void()> hook);
+void RemoveChangeHook(int handle);
+
+// Reads every message of the active language, falling back to language 1, into the texts Msg
+// returns. SetActiveLanguage and the loaders call it.
+void UpdateStrings();
+
+// Replaces every text with the data in its text form (see formats/LangData.h). Faulty lines are
+// skipped and written to the debug log. The active language stays; no hook runs.
+void LoadLangText(const std::string& utf8);
+
+// Start-up: deciphers the program's LANGUAGES resource (module null: the program itself) into
+// the store, settles the first language (a stored choice 1..18 wins, then Windows' language,
+// then English US), stores it in settings.IDLang and makes it active (the hooks run). Raises
+// EProtectedResourceError when the resource is missing or cannot be deciphered.
+void LoadSiLangData(TSettings& settings, const TSysVars& vars, void* module = nullptr);
+
+// For translators: loads appDir + "forms.sib", or when that is missing appDir + "forms.sil",
+// over the texts of the store (the file's texts replace those it names; the rest stay), then
+// re-applies the active language. Returns an empty text when a file was loaded, else the
+// message for the user: "Language file not found" and both paths.
+std::wstring LoadOverrideFiles(const std::wstring& appDir);
+// The same, showing that message in a plain message box over the owner.
+void ReloadTranslations(const std::wstring& appDir, void* ownerWindow);
+
+}  // namespace zel::lang
