@@ -51,6 +51,13 @@ const TCommand kCommands[] = {
       false},
      RunUnhide},
     {{L"hidden", L"lists the hidden offers", {}, nullptr, false}, RunHidden},
+    {{L"install",
+      L"scans, then installs the offered drivers of every device or of one (needs administrator rights)",
+      {{L"--all", nullptr, L"every device with an offered driver", false, nullptr},
+       kDeviceOption, kSilentOption, kDebugOption, kServiceOption, kProxyOption},
+      nullptr,
+      false},
+     RunInstall},
 };
 
 const TCommand* FindCommand(const std::wstring& name) {
