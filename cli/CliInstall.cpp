@@ -11,6 +11,7 @@
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
 #include "install/InstallThread.h"
+#include "service/HttpProxy.h"
 #include "service/PacketPipeline.h"
 #include "service/RegList.h"
 
@@ -97,14 +98,12 @@ int RunInstall(const TParsedArgs& args) {
   int code = ScanForOffers(args, m, devices);
   if (code >= 0) return code;
   SortDrvListByInstOrder(devices);
-  // Hidden offers stay out of "--all"; naming the device installs its offer all the same.
-  if (all)
-    for (TDrvRec& d : devices)
-      if (d.Hidden) d.nDriverDate.clear();
+  // Hidden offers stay out of "--all" (the engine skips them too); naming the device installs
+  // its offer all the same.
   int offered = 0;
   bool deviceOffered = false;
   for (const TDrvRec& d : devices) {
-    if (d.nDriverDate.empty() || d.URL.empty()) continue;
+    if (d.nDriverDate.empty() || d.URL.empty() || (all && d.Hidden)) continue;
     ++offered;
     if (d.DeviceUID == uid) deviceOffered = true;
   }
@@ -122,6 +121,8 @@ int RunInstall(const TParsedArgs& args) {
   ienv.DrvList = &devices;
   ienv.Vars = &m.Vars;
   ienv.Installed = InstalledListEnv(m.Settings, m.Vars);
+  ienv.Proxy = ProxyFromSettings(m.Settings);
+  ienv.Store = TSettingsStore::Of(m.Settings);
   if (!m.Settings.devput32util.empty()) ienv.Devput32Name = m.Settings.devput32util;
   if (!m.Settings.devput64util.empty()) ienv.Devput64Name = m.Settings.devput64util;
   ienv.DebugSwitch = IsDebugMode() || m.Vars.ExtInstDebug;

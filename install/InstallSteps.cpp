@@ -63,7 +63,7 @@ void TDrvInstallThread::BuildUrlList() {
     TArcUrlItem* found = nullptr;
     for (TArcUrlItem& a : all)
       if (a.URL == d.URL) found = &a;
-    bool wanted = FSingInstDrvId == 0 || FSingInstDrvId == i;
+    bool wanted = IsChosenForInstall(list, i, FSingInstDrvId);
     if (found == nullptr) {
       TArcUrlItem a;
       a.URL = d.URL;
@@ -228,6 +228,10 @@ int TDrvInstallThread::DownloadArchives() {
     req.SetConnTimeOut(FEnv.ConnTimeOut);
     req.SetSaveToFile(true);
     req.SetFileName(file);
+    req.SetProxy(FEnv.Proxy);
+    // The offer's size bounds what the server may send; a size the offer did not give is
+    // left to the stall window alone.
+    if (a.FileSize > 0) req.SetAnnouncedSize(a.FileSize);
     req.SetOnProgress([this](THTTPRequest& r, uint64_t got, uint64_t total) {
       if (Stop()) r.SetTerminate(true);
       OnDownloadProgress(got, total);
@@ -402,7 +406,7 @@ void TDrvInstallThread::InstallDrivers() {
   FInstDevList.clear();
   TDrvList& list = *FEnv.DrvList;
   for (int i = 1; i <= list.Count(); ++i) {
-    if (list[i].nDriverDate.empty() || (FSingInstDrvId > 0 && i != FSingInstDrvId)) continue;
+    if (!IsChosenForInstall(list, i, FSingInstDrvId)) continue;
     int pos = FindUrl(list[i].URL);
     if (pos < 0) continue;
     TInstDevListItem it;

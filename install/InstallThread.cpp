@@ -169,6 +169,7 @@ void TDrvInstallThread::Run() {
   });
 
   FSingInstDrvId = FindSingleDevice();
+  MarkHiddenOffers(*FEnv.DrvList, THiddenOffers(FEnv.Store));
   if (!SingleInstallUID.empty() && FSingInstDrvId == 0) {
     ErrCode = kInstNoSuchDevice;
     return;

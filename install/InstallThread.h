@@ -19,6 +19,8 @@
 #include "devices/DrvRec.h"
 #include "install/HelperRun.h"
 #include "install/InstallView.h"
+#include "scan/HiddenOffers.h"
+#include "service/HttpProxy.h"
 #include "service/RegList.h"
 
 namespace zel {
@@ -84,6 +86,11 @@ struct TInstallEnv {
   // The pause before each helper run (1300 ms); tests pass one that does not wait.
   std::function<void(DWORD)> Pause = [](DWORD ms) { Sleep(ms); };
   int ConnTimeOut = 20000;
+  // The proxy every download goes through (none: direct).
+  THTTPProxy Proxy;
+  // Where hidden offers are kept: "install all" skips them. A list reloaded from the saved
+  // device list does not carry the mark, so the engine marks it again from here.
+  TSettingsStore Store;
   bool DebugSwitch = false;  // run the helper with " /d" (debug mode or ExtInstDebug)
 };
 

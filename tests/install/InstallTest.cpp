@@ -380,6 +380,27 @@ TEST_F(Install, SameFileNameFromTwoAddressesGetsTwoFilesAndFolders) {
             std::string::npos);
 }
 
+TEST_F(Install, HiddenOffersAreSkippedByInstallAllButInstalledWhenChosen) {
+  FServer.Files["/files/a.zip"] = PackageZip("a");
+  FServer.Files["/files/b.zip"] = PackageZip("b");
+  AddDevice(L"PCI\\SHOWN", "/files/a.zip", L"PCI\\VEN_1&DEV_A");
+  AddDevice(L"PCI\\HIDDEN", "/files/b.zip", L"PCI\\VEN_1&DEV_B");
+  FEnv.Store = TSettingsStore(FEnv.Installed.SettingsKey);
+  // The list arrives without the mark, as one reloaded from the saved device list does.
+  ASSERT_TRUE(THiddenOffers(FEnv.Store).Hide(FDevices[2]));
+  ASSERT_FALSE(FDevices[2].Hidden);
+
+  auto all = Run();
+  EXPECT_EQ(all->ErrCode, 0) << Narrow(all->ErrMsg);
+  ASSERT_EQ(all->InstDevList().size(), 1u);
+  EXPECT_EQ(all->InstDevList()[0].IdDev, 1);
+  EXPECT_EQ(StubCalls().find("DEV_B"), std::string::npos) << StubCalls();
+
+  auto chosen = Run(L"PCI\\HIDDEN");
+  EXPECT_EQ(chosen->ErrCode, 0) << Narrow(chosen->ErrMsg);
+  EXPECT_NE(StubCalls().find("|PCI\\VEN_1&DEV_B|"), std::string::npos) << StubCalls();
+}
+
 TEST_F(Install, NoSpaceStopsBeforeDownloadingOrUnpacking) {
   FServer.Files["/files/big.zip"] = PackageZip("big", 3 << 20)  /* about 3 MiB */;
   AddDevice(L"PCI\\BIG", "/files/big.zip", L"PCI\\VEN_1");
