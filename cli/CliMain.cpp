@@ -14,6 +14,8 @@ const TCommand kCommands[] = {
     {L"inventory", L"inventory            devices, device classes and machine facts", RunInventory},
     {L"scan", L"scan [--silent]      full scan against the driver service; prints the offers",
      RunScan},
+    {L"install", L"install --all | --device DEVICEUID   scan, then install the offered drivers",
+     RunInstall},
     {L"backup", L"backup DIR           every device's driver files into a folder per device",
      RunBackup},
 };

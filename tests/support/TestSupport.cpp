@@ -5,6 +5,7 @@
 
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
+#include "core/win/Process.h"
 
 namespace zel::test {
 
@@ -25,55 +26,15 @@ std::wstring EnvPath(const wchar_t* name) {
 
 TProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& currentDir,
                           const std::string* input) {
-  SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) RaiseLastOSError(L"CreatePipe");
-  THandle reader(readEnd);
-  THandle writer(writeEnd);
-  SetHandleInformation(reader.Get(), HANDLE_FLAG_INHERIT, 0);
-
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-  si.wShowWindow = SW_HIDE;
-  si.hStdOutput = writer.Get();
-  si.hStdError = writer.Get();
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  THandle inReader, inWriter;
-  if (input != nullptr) {
-    HANDLE r = nullptr;
-    HANDLE w = nullptr;
-    if (!CreatePipe(&r, &w, &sa, 0)) RaiseLastOSError(L"CreatePipe");
-    inReader.Attach(r);
-    inWriter.Attach(w);
-    SetHandleInformation(inWriter.Get(), HANDLE_FLAG_INHERIT, 0);
-    // Short inputs fit the pipe's buffer: written whole before the program starts.
-    DWORD written = 0;
-    if (!input->empty())
-      WriteFile(inWriter.Get(), input->data(), static_cast<DWORD>(input->size()), &written,
-                nullptr);
-    inWriter.Close();
-    si.hStdInput = inReader.Get();
-  }
-  PROCESS_INFORMATION pi{};
-  std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
-  cmd.push_back(0);
-  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                      currentDir.empty() ? nullptr : currentDir.c_str(), &si, &pi))
-    RaiseLastOSError(L"CreateProcessW");
-  THandle process(pi.hProcess);
-  THandle thread(pi.hThread);
-  writer.Close();
-  inReader.Close();
-
+  TRunOptions options;
+  options.CommandLine = commandLine;
+  options.CurrentDir = currentDir;
+  options.Input = input;
+  TRunResult run = RunCaptured(options);
+  if (!run.Started) RaiseOSError(L"CreateProcessW", run.StartError);
   TProcessResult result;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(reader.Get(), buf, sizeof(buf), &got, nullptr) && got > 0)
-    result.Output.append(buf, got);
-  WaitForSingleObject(process.Get(), INFINITE);
-  GetExitCodeProcess(process.Get(), &result.ExitCode);
+  result.ExitCode = run.ExitCode;
+  result.Output = std::move(run.Output);
   return result;
 }
 

@@ -1,0 +1,197 @@
+// "install": a full scan, then the install engine for every offered driver (--all) or for one
+// device (--device DEVICEUID, exactly as "scan" prints it). Prints one line per device with its
+// outcome, then the install report's path.
+#include <windows.h>
+
+#include "cli/CliCommands.h"
+#include "cli/CliMachine.h"
+#include "cli/ConsoleScanView.h"
+#include "core/DebugLog.h"
+#include "core/FileUtil.h"
+#include "devices/ScanThread.h"
+#include "install/InstallThread.h"
+#include "service/PacketPipeline.h"
+#include "service/RegList.h"
+
+namespace zel::cli {
+namespace {
+
+volatile LONG GCancelled = 0;
+TDrvInstallThread* volatile GRun = nullptr;
+
+// Ctrl+C asks the run to stop, as the window's cancel button does; the process is not ended
+// here: a running helper is waited for and a begun restore point is ended.
+BOOL WINAPI OnConsoleCtrl(DWORD type) {
+  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
+  InterlockedExchange(&GCancelled, 1);
+  if (TDrvInstallThread* run = GRun) run->Terminate();
+  return TRUE;
+}
+
+bool IsAdministrator() {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr;
+  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
+                                0, 0, 0, 0, 0, &admins))
+    return false;
+  // Under user account control the group is present but deny-only until elevated: the check
+  // below then says no, as it should.
+  BOOL member = FALSE;
+  if (!CheckTokenMembership(nullptr, admins, &member)) member = FALSE;
+  FreeSid(admins);
+  return member != FALSE;
+}
+
+class TConsoleInstallView : public TNullInstallView {
+ public:
+  void ShowStepTitle(int step) override {
+    static const wchar_t* const kTitles[] = {L"", L"Downloading", L"Unpacking", L"Installing"};
+    if (step >= 1 && step <= 3)
+      Out(L"Step " + std::to_wstring(step) + L" of 3: " + kTitles[step] + L"\r\n");
+  }
+  void ShowDownloadProgress(const TInstallProgress& p) override {
+    if (p.ArcNum == FLastArc) return;
+    FLastArc = p.ArcNum;
+    Out(L"  " + p.ArcName + L" (file " + std::to_wstring(p.ArcNum) + L" of " +
+        std::to_wstring(p.TotArcCnt) + L")\r\n");
+  }
+  void ShowUnpackProgress(const TInstallProgress& p) override {
+    if (p.ArcNum == FLastUnpack) return;
+    FLastUnpack = p.ArcNum;
+    Out(L"  " + p.ArcName + L" (file " + std::to_wstring(p.ArcNum) + L" of " +
+        std::to_wstring(p.TotArcCnt) + L")\r\n");
+  }
+  void ShowRestorePointText() override { Out(L"  Creating a restore point\r\n"); }
+  void ShowDeviceResult(const std::wstring& uid, const std::wstring& name, uint32_t,
+                        const std::wstring& text, bool needReboot) override {
+    Out(uid + L"  " + text + (needReboot ? L"  restart needed" : L"") + L"  " + name + L"\r\n");
+  }
+
+ private:
+  int FLastArc = 0;
+  int FLastUnpack = 0;
+};
+
+}  // namespace
+
+int RunInstall(const TArgs& args) {
+  bool all = HasOption(args, L"--all");
+  std::wstring uid = OptionValue(args, L"--device");
+  if (all == !uid.empty()) {
+    Err(L"zelcli: install needs either --all or --device DEVICEUID\r\n");
+    return kExitUsage;
+  }
+  if (!IsAdministrator()) {
+    Err(L"zelcli: installing drivers needs administrator rights (run it elevated)\r\n");
+    return kExitNeedAdmin;
+  }
+  TCliMachine m;
+  PrepareMachine(m, args);
+  bool silent = HasOption(args, L"--silent");
+
+  TDrvList devices;
+  TGUIDList classes;
+  TScanEnv env;
+  env.DrvList = &devices;
+  env.GuidList = &classes;
+  env.Settings = &m.Settings;
+  env.Vars = &m.Vars;
+  env.SysInfo = &m.Info;
+  env.Packet = PacketEnvFrom(m.Vars);
+  env.Installed = InstalledListEnv(m.Settings, m.Vars);
+  env.IfaceLang = L"English (US)";
+  env.PaceProgress = false;
+  {
+    TConsoleScanView view(!silent);
+    TScanThread scan(env, view);
+    scan.SilentScan = silent;
+    scan.Start();
+    WaitForWorker(scan);
+    if (!scan.FatalError.empty() || (!scan.Success && scan.ErrCode == 0)) {
+      Err(L"zelcli: the scan failed at step " + scan.ErrLevel + L": " + scan.FatalError + L"\r\n");
+      return kExitLocalFailure;
+    }
+    if (scan.ErrCode == 9) {
+      Err(L"zelcli: the driver service could not be reached (" + scan.ErrMsg_i + L")\r\n");
+      return kExitNoService;
+    }
+    if (scan.ErrCode > 0) {
+      Err(L"zelcli: the driver service answered with error " + std::to_wstring(scan.ErrCode) +
+          L": " + scan.ErrMsg + L"\r\n");
+      return kExitServiceError;
+    }
+  }
+  SortDrvListByInstOrder(devices);
+
+  ForceDirectories(m.Vars.PTmpDir);
+  TInstallEnv ienv;
+  ienv.DrvList = &devices;
+  ienv.Vars = &m.Vars;
+  ienv.Installed = env.Installed;
+  if (!m.Settings.devput32util.empty()) ienv.Devput32Name = m.Settings.devput32util;
+  if (!m.Settings.devput64util.empty()) ienv.Devput64Name = m.Settings.devput64util;
+  ienv.DebugSwitch = IsDebugMode() || m.Vars.ExtInstDebug;
+  TConsoleInstallView view;
+  TDrvInstallThread run(ienv, view);
+  run.SingleInstallUID = uid;
+  run.SavePath = m.Vars.DrvSaveDir;
+  run.DrvUnzippedPath = m.Vars.DrvUnzippedDir;
+  run.Isx86System = SystemIs32Bit();
+  GRun = &run;
+  SetConsoleCtrlHandler(OnConsoleCtrl, TRUE);
+  if (GCancelled) run.Terminate();
+  run.Start();
+  WaitForWorker(run);
+  SetConsoleCtrlHandler(OnConsoleCtrl, FALSE);
+  GRun = nullptr;
+
+  // Devices whose helper ran printed their line as it ended; the rest are named here.
+  bool anyFailed = false;
+  for (int i = 1; i <= devices.Count(); ++i) {
+    const TDrvRec& d = devices[i];
+    if (d.nDriverDate.empty() || d.URL.empty() || (!uid.empty() && d.DeviceUID != uid)) continue;
+    const TInstDevListItem* item = nullptr;
+    for (const TInstDevListItem& it : run.InstDevList())
+      if (it.IdDev == i) item = &it;
+    if (item != nullptr && item->Done) {
+      if (!item->SuccInst) anyFailed = true;
+      continue;
+    }
+    const TArcUrlItem* arc = nullptr;
+    for (const TArcUrlItem& a : run.UrlList())
+      if (a.URL == d.URL) arc = &a;
+    if (arc == nullptr) continue;
+    anyFailed = true;
+    Out(d.DeviceUID + L"  NOT INSTALLED (archive " + arc->DestFn + L": " +
+        FileStatName(arc->FileStat) + L")  " + d.DevName + L"\r\n");
+  }
+  Out(L"Report: " + run.ReportFile() + L"\r\n");
+
+  if (run.Cancelled) {
+    Err(L"zelcli: cancelled\r\n");
+    return kExitCancelled;
+  }
+  switch (run.ErrCode) {
+    case kInstOk: break;
+    case kInstNoSuchDevice:
+      Err(L"zelcli: no device with the id " + uid + L" is offered a driver\r\n");
+      return kExitUsage;
+    case kInstNoSpace:
+      Err(L"zelcli: not enough free disk space (" + std::to_wstring(run.ReqDiskSpace) +
+          L" MB more needed)\r\n");
+      return kExitLocalFailure;
+    case kInstNoneGood:
+    case kInstSomeFailed:
+      Err(L"zelcli: some drivers could not be installed:" + run.FailInstDevNames + L"\r\n");
+      return kExitSomeFailed;
+    default:
+      Err(L"zelcli: the installation failed (" + std::to_wstring(run.ErrCode) + L"): " +
+          run.ErrMsg + L"\r\n");
+      return kExitLocalFailure;
+  }
+  if (run.InstDevList().empty()) Out(L"No newer driver to install.\r\n");
+  if (anyFailed) return kExitSomeFailed;
+  return run.PcNeedReboot ? kExitRestartNeeded : kExitOk;
+}
+
+}  // namespace zel::cli

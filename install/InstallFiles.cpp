@@ -1,0 +1,158 @@
+#include "install/InstallFiles.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "core/FileUtil.h"
+#include "core/win/Crypt.h"
+#include "core/win/Error.h"
+#include "install/formats/SafeNames.h"
+
+namespace zel {
+
+uint64_t TFileZipSource::Size() {
+  LARGE_INTEGER size{};
+  return GetFileSizeEx(FFile, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+bool TFileZipSource::ReadAt(uint64_t offset, void* buffer, size_t size) {
+  LARGE_INTEGER pos;
+  pos.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(FFile, pos, nullptr, FILE_BEGIN)) return false;
+  char* p = static_cast<char*>(buffer);
+  while (size > 0) {
+    DWORD got = 0;
+    DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    if (!ReadFile(FFile, p, want, &got, nullptr) || got == 0) return false;
+    p += got;
+    size -= got;
+  }
+  return true;
+}
+
+void TFolderZipSink::MakeFolder(const std::wstring& relPath) {
+  if (!ForceDirectories(FFolder + L"\\" + relPath)) RaiseLastOSError(L"CreateDirectoryW");
+}
+
+void TFolderZipSink::BeginFile(const std::wstring& relPath, uint64_t) {
+  FPath = FFolder + L"\\" + relPath;
+  size_t slash = FPath.find_last_of(L'\\');
+  if (!ForceDirectories(FPath.substr(0, slash))) RaiseLastOSError(L"CreateDirectoryW");
+  FFile.Attach(CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!FFile.IsValid()) RaiseLastOSError(L"CreateFileW");
+}
+
+void TFolderZipSink::Write(const void* data, size_t size) {
+  DWORD written = 0;
+  if (!WriteFile(FFile.Get(), data, static_cast<DWORD>(size), &written, nullptr) ||
+      written != size)
+    RaiseLastOSError(L"WriteFile");
+}
+
+void TFolderZipSink::EndFile() { FFile.Close(); }
+
+void TFolderZipSink::AbandonFile() {
+  FFile.Close();
+  DeleteFileW(FPath.c_str());
+}
+
+THandle OpenLocked(const std::wstring& path) {
+  return THandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+std::wstring MD5OfHandle(HANDLE file) {
+  LARGE_INTEGER zero{};
+  if (!SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) RaiseLastOSError(L"SetFilePointerEx");
+  TCryptProv prov = TCryptProv::VerifyContext();
+  TCryptHash hash(prov, CALG_MD5);
+  std::string piece(256 * 1024, '\0');
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, &piece[0], static_cast<DWORD>(piece.size()), &got, nullptr))
+      RaiseLastOSError(L"ReadFile");
+    if (got == 0) break;
+    hash.HashData(piece.data(), got);
+  }
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring out;
+  for (unsigned char b : hash.Value()) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+bool RunsElevated() {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr;
+  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
+                                0, 0, 0, 0, 0, &admins))
+    return false;
+  BOOL member = FALSE;
+  if (!CheckTokenMembership(nullptr, admins, &member)) member = FALSE;
+  FreeSid(admins);
+  return member != FALSE;
+}
+
+DWORD RestrictToAdministrators(const std::wstring& folder) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;BU)", SDDL_REVISION_1, &sd, nullptr))
+    return GetLastError();
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  DWORD rc = ERROR_INVALID_SECURITY_DESCR;
+  if (GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) && present)
+    rc = SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
+                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                               nullptr, nullptr, dacl, nullptr);
+  LocalFree(sd);
+  return rc;
+}
+
+bool IsInsideFolder(const std::wstring& root, const std::wstring& path) {
+  std::wstring r = root;
+  while (!r.empty() && r.back() == L'\\') r.pop_back();
+  if (r.empty() || path.size() <= r.size() + 1 || path[r.size()] != L'\\') return false;
+  if (!SameNameNoCase(path.substr(0, r.size()), r)) return false;
+  // No part of the rest may climb back out.
+  std::wstring rest = path.substr(r.size() + 1), norm;
+  return NormalizeRelativePath(rest, norm);
+}
+
+namespace {
+
+bool DeleteTreeNoFollow(const std::wstring& path) {
+  DWORD attr = GetFileAttributesW(path.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||
+                                               GetLastError() == ERROR_PATH_NOT_FOUND;
+  if (attr & FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+  if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(path.c_str()) != 0;
+  // A junction or link is removed as the link itself: what it points at is not ours.
+  if (attr & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveDirectoryW(path.c_str()) != 0;
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &fd);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      DeleteTreeNoFollow(path + L"\\" + name);
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+  }
+  return RemoveDirectoryW(path.c_str()) != 0;
+}
+
+}  // namespace
+
+bool DeleteInside(const std::wstring& root, const std::wstring& path) {
+  std::wstring p = path;
+  while (!p.empty() && p.back() == L'\\') p.pop_back();
+  if (!IsInsideFolder(root, p)) return false;
+  return DeleteTreeNoFollow(p);
+}
+
+}  // namespace zel

@@ -1,0 +1,466 @@
+// The install run's stages: the archive list, classification and download, unpacking, the
+// restore point and the helper runs.
+#include <windows.h>
+// After <windows.h>: it uses the base types without including them.
+#include <srrestoreptapi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <set>
+
+#include "core/DebugLog.h"
+#include "core/FileUtil.h"
+#include "core/win/Error.h"
+#include "install/InstallFiles.h"
+#include "install/InstallThread.h"
+#include "install/formats/SafeNames.h"
+#include "service/HttpRequest.h"
+
+namespace zel {
+namespace {
+
+int64_t SizeFromText(const std::wstring& text) {
+  if (text.empty() || text.size() > 18) return 0;
+  int64_t v = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return 0;
+    v = v * 10 + (c - L'0');
+  }
+  return v;
+}
+
+int64_t RoundMB(int64_t bytes) { return static_cast<int64_t>(std::llround(bytes / 1024.0 / 1024.0)); }
+
+std::wstring NowText() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  wchar_t buf[32];
+  swprintf(buf, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+           t.wMinute, t.wSecond);
+  return buf;
+}
+
+}  // namespace
+
+int TDrvInstallThread::FindUrl(const std::wstring& url) const {
+  for (size_t i = 0; i < FUrlList.size(); ++i)
+    if (FUrlList[i].URL == url) return static_cast<int>(i);
+  return -1;
+}
+
+// Every offer gets its file and folder names here, in device-list order, so that a single
+// install names an archive as the full install does and the clean-up knows what to keep.
+void TDrvInstallThread::BuildUrlList() {
+  FUrlList.clear();
+  std::vector<TArcUrlItem> all;
+  std::vector<std::wstring> usedFiles, usedDirs;
+  TDrvList& list = *FEnv.DrvList;
+  for (int i = 1; i <= list.Count() && !Stop(); ++i) {
+    const TDrvRec& d = list[i];
+    if (d.nDriverDate.empty() || d.URL.empty()) continue;
+    TArcUrlItem* found = nullptr;
+    for (TArcUrlItem& a : all)
+      if (a.URL == d.URL) found = &a;
+    bool wanted = FSingInstDrvId == 0 || FSingInstDrvId == i;
+    if (found == nullptr) {
+      TArcUrlItem a;
+      a.URL = d.URL;
+      a.DestFn = UniqueName(SafeLocalName(ArchiveNameFromUrl(d.URL)), usedFiles);
+      usedFiles.push_back(a.DestFn);
+      a.UnzippedDir = UniqueName(UnpackDirName(a.DestFn), usedDirs);
+      usedDirs.push_back(a.UnzippedDir);
+      a.FileHash = d.RemFnHash;
+      a.FileSize = SizeFromText(d.RemFnSize);
+      a.FileStat = fsUnknown;
+      all.push_back(a);
+      found = &all.back();
+    }
+    if (!wanted) continue;
+    int pos = FindUrl(d.URL);
+    if (pos >= 0) {
+      FUrlList[static_cast<size_t>(pos)].DevNamesList += L", " + d.DevName;
+    } else {
+      TArcUrlItem a = *found;
+      a.DevNamesList = d.DevName;
+      FUrlList.push_back(a);
+    }
+  }
+  FKeepFiles.clear();
+  FKeepDirs.clear();
+  for (const TArcUrlItem& a : all) {
+    FKeepFiles.push_back(a.DestFn);
+    FKeepFiles.push_back(a.DestFn + L".part");
+    FKeepDirs.push_back(a.UnzippedDir);
+  }
+}
+
+// Archives and unpack folders of offers that are gone would pile up run after run.
+void TDrvInstallThread::RemoveStaleFiles() {
+  auto kept = [](const std::vector<std::wstring>& keep, const std::wstring& name) {
+    for (const std::wstring& k : keep)
+      if (SameNameNoCase(k, name)) return true;
+    return false;
+  };
+  auto sweep = [&](const std::wstring& folder, bool dirs, const std::vector<std::wstring>& keep) {
+    std::wstring root = folder;
+    while (!root.empty() && root.back() == L'\\') root.pop_back();
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((root + L"\\*").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> doomed;
+    do {
+      std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      bool isDir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (isDir != dirs || kept(keep, name)) continue;
+      doomed.push_back(root + L"\\" + name);
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+    for (const std::wstring& p : doomed) {
+      Log(L"Removing what no offer needs: " + p);
+      DeleteInside(root, p);
+    }
+  };
+  sweep(SavePath, false, FKeepFiles);
+  sweep(DrvUnzippedPath, true, FKeepDirs);
+}
+
+void TDrvInstallThread::ShowArchiveProgress() {
+  TInstallProgress p = Snapshot();
+  Synchronize([this, p] { FView.ShowArchiveProgress(p); });
+}
+
+int TDrvInstallThread::RecheckFiles() {
+  AddReportLine(L"Recheck files started: " + NowText());
+  FTotArcCnt = static_cast<int>(FUrlList.size());
+  int failures = 0;
+  for (size_t n = 0; n < FUrlList.size(); ++n) {
+    if (Stop()) return 0;
+    TArcUrlItem& a = FUrlList[n];
+    FCurrArcNum = static_cast<int>(n + 1);
+    FCurrArcSize = a.FileSize;
+    FCurrArcName = a.DestFn;
+    FUrlDevList = a.DevNamesList;
+    ShowArchiveProgress();
+    std::wstring path = SavePath + a.DestFn;
+    TFileStat s;
+    if (a.FileStat == fsUnzipFailed) {
+      s = fsUnzipFailed;
+    } else if (GetFileAttributesW((path + L".part").c_str()) != INVALID_FILE_ATTRIBUTES) {
+      s = fsPartialDownload;
+    } else if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      s = fsNotExists;
+    } else {
+      int64_t size = GetFileSizeByName(path);
+      if (size == 0) {
+        s = fsZeroSize;
+      } else if (a.FileSize != 0 && a.FileSize != size) {
+        s = fsDiffSize;
+      } else if (a.FileHash.empty()) {
+        s = fsGood;
+      } else {
+        THandle f = OpenLocked(path);
+        s = f.IsValid() && MD5OfHandle(f.Get()) == a.FileHash ? fsGood : fsUnknown;
+      }
+    }
+    a.FileStat = s;
+    if (s != fsGood) ++failures;
+    AddReportLine(L"File: " + a.DestFn + L", Size: " +
+                  FormatSize(static_cast<uint32_t>(a.FileSize)) + L", status: " +
+                  FileStatName(s));
+  }
+  int result = failures == static_cast<int>(FUrlList.size()) ? -1 : failures == 0 ? 1 : 0;
+  AddReportLine(L"Recheck files finished: " + NowText());
+  return result;
+}
+
+void TDrvInstallThread::OnDownloadProgress(uint64_t received, uint64_t total) {
+  DWORD now = GetTickCount();
+  if (now - FDownLastUpdTime < 100) return;
+  FDownTotBytes = static_cast<int64_t>(total);
+  FDownCurBytes = static_cast<int64_t>(received);
+  TInstallProgress p = Snapshot();
+  Synchronize([this, p] { FView.ShowDownloadProgress(p); });
+  FDownLastUpdTime = now;
+}
+
+int TDrvInstallThread::DownloadArchives() {
+  FTotReqSize = 0;
+  for (const TArcUrlItem& a : FUrlList)
+    if (a.FileStat != fsGood) FTotReqSize += a.FileSize;
+  int64_t free = FEnv.FreeSpaceMB(SavePath);
+  int64_t required = RoundMB(FTotReqSize);
+  if (free < required) {
+    ReqDiskSpace = static_cast<int>(RoundMB(FTotReqSize - free * 1024 * 1024));
+    Log(L"Downloading: Not enough space on device");
+    AddReportLine(L"Not enough space on device, free: " + std::to_wstring(free) +
+                  L"Mb, required: " + std::to_wstring(required) + L"Mb");
+    return kInstNoSpace;
+  }
+  FTotArcCnt = static_cast<int>(FUrlList.size());
+  for (size_t n = 0; n < FUrlList.size() && !Stop(); ++n) {
+    TArcUrlItem& a = FUrlList[n];
+    if (a.FileStat == fsGood) continue;
+    FUrlDevList = a.DevNamesList;
+    FCurrArcName = a.DestFn;
+    FCurrArcNum = static_cast<int>(n + 1);
+    FCurrArcSize = a.FileSize;
+    FDownTotBytes = FDownCurBytes = 0;
+    FDownLastUpdTime = 0;
+    {
+      TInstallProgress p = Snapshot();
+      Synchronize([this, p] { FView.ShowDownloadProgress(p); });
+    }
+    std::wstring file = SavePath + a.DestFn;
+    std::wstring part = file + L".part";
+    // A partial file as long as the archive or longer can never be resumed: the range would be
+    // refused run after run.
+    int64_t partSize = GetFileSizeByName(part);
+    if (partSize >= 0 && a.FileSize > 0 && partSize >= a.FileSize) {
+      Log(L"Discarding a partial download as long as the archive: " + part);
+      DeleteFileW(part.c_str());
+    }
+    THTTPRequest req;
+    req.SetReqURL(a.URL);
+    req.SetReqMethod(rmGET);
+    req.SetConnTimeOut(FEnv.ConnTimeOut);
+    req.SetSaveToFile(true);
+    req.SetFileName(file);
+    req.SetOnProgress([this](THTTPRequest& r, uint64_t got, uint64_t total) {
+      if (Stop()) r.SetTerminate(true);
+      OnDownloadProgress(got, total);
+    });
+    try {
+      req.RunQuery();
+    } catch (const std::exception& e) {
+      Log(L"Download error, url: " + a.URL + L". " +
+          std::wstring(e.what(), e.what() + strlen(e.what())));
+      continue;
+    }
+    if (req.ReqErrCode() > 0) {
+      Log(L"Download error, url: " + a.URL + L". WinInetHTTPRequest error: " +
+          std::to_wstring(req.ReqErrCode()));
+      // A range the server refuses is a stale partial file: start over next time.
+      if (req.HttpAnswCode() == 416) DeleteFileW(part.c_str());
+    }
+  }
+  return kInstOk;
+}
+
+void TDrvInstallThread::OnUnpackProgress(int cur, int tot) {
+  FUnpackCurPrcnt = cur;
+  bool changed = tot != FUnpackTotPrcnt;
+  FUnpackTotPrcnt = tot;
+  DWORD now = GetTickCount();
+  if (changed || now - FUnpackLastUpdTime >= 100) {
+    FUnpackLastUpdTime = now;
+    TInstallProgress p = Snapshot();
+    Synchronize([this, p] { FView.ShowUnpackProgress(p); });
+  }
+}
+
+bool TDrvInstallThread::ExtractArchive(TArcUrlItem& a, const std::wstring& folder) {
+  try {
+    THandle file = OpenLocked(SavePath + a.DestFn);
+    if (!file.IsValid()) RaiseLastOSError(L"CreateFileW");
+    // The archive is checked again through the handle we unpack from: nothing can swap it
+    // between the check and the unpacking.
+    if (!a.FileHash.empty() && MD5OfHandle(file.Get()) != a.FileHash)
+      throw EZipError("the archive no longer matches its digest");
+    TFileZipSource source(file.Get());
+    TZipReader reader;
+    reader.OnProgress = [this](int cur, int tot) {
+      OnUnpackProgress(cur, tot);
+      return !Stop();
+    };
+    reader.Load(source);
+    TFolderZipSink sink(folder);
+    reader.ExtractAll(sink);
+    return true;
+  } catch (const EZipAbort& e) {
+    Log(L"EZipAbort: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+  } catch (const EZipError& e) {
+    Log(L"EZipError: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+  } catch (const EOSError& e) {
+    Log(L"EOSError: " + e.Text());
+  }
+  return false;
+}
+
+int TDrvInstallThread::UnpackArchives() {
+  uint64_t total = 0;
+  for (const TArcUrlItem& a : FUrlList) {
+    if (a.FileStat != fsGood) continue;
+    try {
+      THandle f = OpenLocked(SavePath + a.DestFn);
+      if (!f.IsValid()) continue;
+      TFileZipSource source(f.Get());
+      TZipReader reader;
+      reader.Load(source);
+      uint64_t s = reader.TotalUnpackedSize();
+      total = s > UINT64_MAX - total ? UINT64_MAX : total + s;
+    } catch (const EZipError& e) {
+      Log(L"EZipError: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+    }
+  }
+  int64_t required = total >= (1ull << 62) ? (int64_t(1) << 42)
+                                            : RoundMB(static_cast<int64_t>(total));
+  int64_t free = FEnv.FreeSpaceMB(SavePath);
+  if (free < required) {
+    ReqDiskSpace = static_cast<int>(std::min<int64_t>(required - free, INT32_MAX));
+    Log(L"Unpacking: Not enough space on device");
+    AddReportLine(L"Not enough space on device, free: " + std::to_wstring(free) +
+                  L"Mb, required: " + std::to_wstring(required) + L"Mb");
+    return kInstNoSpace;
+  }
+  FTotArcCnt = static_cast<int>(FUrlList.size());
+  for (size_t n = 0; n < FUrlList.size(); ++n) {
+    TArcUrlItem& a = FUrlList[n];
+    if (a.FileStat != fsGood) continue;
+    if (Stop()) {
+      a.FileStat = fsUnzipFailed;
+      continue;
+    }
+    FCurrArcName = a.DestFn;
+    FCurrArcNum = static_cast<int>(n + 1);
+    FCurrArcSize = a.FileSize;
+    FUrlDevList = a.DevNamesList;
+    FUnpackCurPrcnt = FUnpackTotPrcnt = 0;
+    {
+      TInstallProgress p = Snapshot();
+      Synchronize([this, p] { FView.ShowUnpackProgress(p); });
+    }
+    std::wstring root = DrvUnzippedPath;
+    while (!root.empty() && root.back() == L'\\') root.pop_back();
+    std::wstring folder = root + L"\\" + a.UnzippedDir;
+    DeleteInside(root, folder);
+    if (!ForceDirectories(folder)) RaiseLastOSError(L"CreateDirectoryW");
+    if (!ExtractArchive(a, folder)) {
+      a.FileStat = fsUnzipFailed;
+      // Half an archive must not look like a package to install from.
+      DeleteInside(root, folder);
+    }
+  }
+  return kInstOk;
+}
+
+TRestorePointProc SystemRestorePointProc() {
+  using TSRSetRestorePointW = BOOL(WINAPI*)(PRESTOREPOINTINFOW, PSTATEMGRSTATUS);
+  HMODULE lib = LoadLibraryW(L"srclient.dll");
+  if (lib == nullptr) return nullptr;
+  auto fn = reinterpret_cast<TSRSetRestorePointW>(
+      reinterpret_cast<void*>(GetProcAddress(lib, "SRSetRestorePointW")));
+  if (fn == nullptr) return nullptr;
+  return [fn](const TRestorePointCall& call, TRestorePointStatus& status) {
+    RESTOREPOINTINFOW info{};
+    info.dwEventType = call.EventType;
+    info.dwRestorePtType = call.RestorePtType;
+    info.llSequenceNumber = call.SequenceNumber;
+    wcsncpy(info.szDescription, call.Description.c_str(), MAX_DESC_W - 1);
+    STATEMGRSTATUS st{};
+    BOOL ok = fn(&info, &st);
+    status.Status = ok ? 0 : st.nStatus;
+    status.SequenceNumber = st.llSequenceNumber;
+    return ok != FALSE;
+  };
+}
+
+std::wstring RestorePointStatusText(uint32_t status) {
+  switch (status) {
+    case 0: return L"Call Successful.";
+    case 10: return L"The function was called in safe mode.";
+    case 13: return L"The sequence number is invalid.";
+    case 80: return L"Pending file rename operations exist.";
+    case 112: return L"System Restore is in Standby Mode because disk space is low.";
+    case 1058: return L"System Restore is disabled.";
+    case 1359: return L"An internal error occurred.";
+    case 1460: return L"The call timed out.";
+    default: return L"Unknown error";
+  }
+}
+
+TRestorePointStatus TDrvInstallThread::RestorePoint(uint32_t eventType, int64_t seq,
+                                                    const std::wstring& desc) {
+  TRestorePointStatus status;
+  if (!FEnv.RestorePoint) {
+    // No System Restore on this machine: recorded as the status Windows gives when it is off.
+    status.Status = 1058;
+    return status;
+  }
+  TRestorePointCall call;
+  call.EventType = eventType;
+  call.RestorePtType = eventType == 100 ? 10 : 0;
+  call.SequenceNumber = seq;
+  call.Description = desc;
+  FEnv.RestorePoint(call, status);
+  return status;
+}
+
+void TDrvInstallThread::InstallDrivers() {
+  FInstDevList.clear();
+  TDrvList& list = *FEnv.DrvList;
+  for (int i = 1; i <= list.Count(); ++i) {
+    if (list[i].nDriverDate.empty() || (FSingInstDrvId > 0 && i != FSingInstDrvId)) continue;
+    int pos = FindUrl(list[i].URL);
+    if (pos < 0) continue;
+    TInstDevListItem it;
+    it.IdDev = i;
+    it.UrlListId = pos;
+    FInstDevList.push_back(it);
+  }
+  AddReportLine(L"\r\nInstalling drivers");
+  FTotDevCnt = static_cast<int>(FInstDevList.size());
+  THelperRunOptions options;
+  options.Use32 = Isx86System;
+  options.DebugSwitch = FEnv.DebugSwitch;
+  options.Log = [this](const std::wstring& s) { Log(s); };
+  std::wstring root = DrvUnzippedPath;
+  while (!root.empty() && root.back() == L'\\') root.pop_back();
+
+  for (size_t k = 0; k < FInstDevList.size(); ++k) {
+    // A cancel waits for the device under way, then stops before the next one.
+    if (Stop()) break;
+    TInstDevListItem& it = FInstDevList[k];
+    const TDrvRec& d = list[it.IdDev];
+    const TArcUrlItem& a = FUrlList[static_cast<size_t>(it.UrlListId)];
+    if (a.FileStat != fsGood) continue;
+    it.Done = true;
+    std::wstring rel;
+    std::wstring inf;
+    if (NormalizeRelativePath(d.RemInfPath, rel)) inf = root + L"\\" + a.UnzippedDir + L"\\" + rel;
+    if (inf.empty() || GetFileAttributesW(inf.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      it.ECode = kInfNotFoundCode;
+      it.EText = kInfNotFoundText;
+      RecordHelperOutcome(FEnv.Installed, d, it.ECode, it.EText);
+      Log(L"Source inf file not found: " + (inf.empty() ? d.RemInfPath : inf));
+      std::wstring uid = d.DeviceUID, name = d.DevName, text = it.EText;
+      Synchronize([=] { FView.ShowDeviceResult(uid, name, kInfNotFoundCode, text, false); });
+      continue;
+    }
+    FCurrDevName = d.DevName;
+    FCurrDevNum = static_cast<int>(k + 1);
+    FCurrArcName = a.DestFn;
+    FCurrArcSize = a.FileSize;
+    {
+      TInstallProgress p = Snapshot();
+      Synchronize([this, p] { FView.ShowInstallProgress(p); });
+    }
+    FEnv.Pause(1300);
+    THelperOutcome o = RunHelper(FHelpers, d.RemHWID, inf, options);
+    if (o.NeedReboot) PcNeedReboot = true;
+    it.ECode = o.Code;
+    it.EText = o.Text;
+    it.SuccInst = o.Success();
+    RecordHelperOutcome(FEnv.Installed, d, o.Code, o.Text);
+    AddReportLine(L"DevInst: " + d.DeviceUID + L", RemIdDrv: " + d.RemIDDrv +
+                  L", NeedReboot: " + (o.NeedReboot ? L"1" : L"0") + L", InstResult: " + o.Text);
+    std::wstring uid = d.DeviceUID, name = d.DevName, text = o.Text;
+    uint32_t code = o.Code;
+    bool reboot = o.NeedReboot;
+    Synchronize([=] { FView.ShowDeviceResult(uid, name, code, text, reboot); });
+  }
+}
+
+}  // namespace zel

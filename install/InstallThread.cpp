@@ -1,0 +1,332 @@
+// The install run: its steps, the report, the execution state and the outcome.
+#include "install/InstallThread.h"
+
+#include <exception>
+
+#include "core/DebugLog.h"
+#include "core/FileUtil.h"
+#include "core/text/Convert.h"
+#include "core/text/LocalStamp.h"
+#include "core/win/Error.h"
+#include "install/InstallFiles.h"
+
+namespace zel {
+namespace {
+
+std::wstring NowText() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  wchar_t buf[32];
+  swprintf(buf, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+           t.wMinute, t.wSecond);
+  return buf;
+}
+
+// Keeps Windows awake for the life of the run, on every way out.
+class TAwakeGuard {
+ public:
+  explicit TAwakeGuard(const std::function<void(const std::wstring&)>& log) : FLog(log) {
+    FPrevious = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+    if (FPrevious == 0) {
+      DWORD e = GetLastError();
+      FLog(L"Error disabling sleep mode with SetThreadExecutionState() code: " +
+           std::to_wstring(e) + L" - " + SysErrorText(e));
+    }
+  }
+  ~TAwakeGuard() {
+    if (FPrevious != 0 && SetThreadExecutionState(FPrevious) == 0) {
+      DWORD e = GetLastError();
+      FLog(L"Restore process sleep mode error with SetThreadExecutionState() code: " +
+           std::to_wstring(e) + L" - " + SysErrorText(e));
+    }
+  }
+  TAwakeGuard(const TAwakeGuard&) = delete;
+  TAwakeGuard& operator=(const TAwakeGuard&) = delete;
+
+ private:
+  const std::function<void(const std::wstring&)>& FLog;
+  EXECUTION_STATE FPrevious = 0;
+};
+
+}  // namespace
+
+const wchar_t* FileStatName(TFileStat s) {
+  static const wchar_t* const kNames[] = {L"fsGood",           L"fsNotExists",   L"fsPartialDownload",
+                                          L"fsDiffSize",       L"fsDiffHash",    L"fsZeroSize",
+                                          L"fsUnzipFailed",    L"fsDestDirNotExists", L"fsUnknown"};
+  return s <= fsUnknown ? kNames[s] : L"fsUnknown";
+}
+
+TDrvInstallThread::TDrvInstallThread(TInstallEnv env, TInstallView& view)
+    : FEnv(std::move(env)), FView(view) {
+  FReportFile = FEnv.Vars->InstRepFile;
+  if (!FReportFile.empty() && GetFileAttributesW(FReportFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    std::string bytes;
+    THandle f(CreateFileW(FReportFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, 0, nullptr));
+    char buf[8192];
+    DWORD got = 0;
+    while (f.IsValid() && ReadFile(f.Get(), buf, sizeof(buf), &got, nullptr) && got > 0)
+      bytes.append(buf, got);
+    std::wstring text = AnsiToWide(bytes);
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find(L"\r\n", start);
+      if (end == std::wstring::npos) end = text.size();
+      FInstReport.push_back(text.substr(start, end - start));
+      start = end + 2;
+    }
+  }
+  std::wstring binUtils = FEnv.Vars->PTmpDir + L"BinUtils";
+  FElevated = RunsElevated();
+  if (FElevated && ForceDirectories(binUtils)) SecureFolder(binUtils);
+  FHelpers = WriteHelpers(binUtils, FEnv.Devput32Name, FEnv.Devput64Name, FEnv.HelperBytes);
+}
+
+void TDrvInstallThread::SecureFolder(const std::wstring& folder) const {
+  DWORD rc = RestrictToAdministrators(folder);
+  if (rc != 0) Log(L"Access list not set on " + folder + L": " + SysErrorText(rc));
+}
+
+void TDrvInstallThread::Log(const std::wstring& text) const {
+  DebugLog(L"  TDrvInstallThread " + text);
+}
+
+void TDrvInstallThread::AddReportLine(const std::wstring& line) {
+  FInstReport.push_back(line);
+  if (FReportFile.empty()) return;
+  std::wstring text;
+  for (const std::wstring& l : FInstReport) text += l + L"\r\n";
+  std::string bytes = WideToAnsi(text);
+  // Written whole after every line, so the file is current even if the run dies.
+  THandle f(CreateFileW(FReportFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (!f.IsValid() ||
+      !WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+    Log(L"Install report not written: " + SysErrorText(GetLastError()));
+}
+
+void TDrvInstallThread::LogCancelButton() {
+  AddReportLine(L"Cancel button pushed: " + NowText());
+}
+
+TInstallProgress TDrvInstallThread::Snapshot() const {
+  TInstallProgress p;
+  p.Step = FCurStep;
+  p.ArcNum = FCurrArcNum;
+  p.TotArcCnt = FTotArcCnt;
+  p.ArcName = FCurrArcName;
+  p.ArcSize = FCurrArcSize;
+  p.DevNames = FUrlDevList;
+  p.DownCurBytes = FDownCurBytes;
+  p.DownTotBytes = FDownTotBytes;
+  p.TotReqSize = FTotReqSize;
+  p.UnpackCurPrcnt = FUnpackCurPrcnt;
+  p.UnpackTotPrcnt = FUnpackTotPrcnt;
+  p.DevNum = FCurrDevNum;
+  p.TotDevCnt = FTotDevCnt;
+  p.DevName = FCurrDevName;
+  return p;
+}
+
+int TDrvInstallThread::FindSingleDevice() const {
+  if (SingleInstallUID.empty()) return 0;
+  return FindDrvIndex(*FEnv.DrvList, SingleInstallUID);
+}
+
+void TDrvInstallThread::Execute() {
+  std::function<void(const std::wstring&)> log = [this](const std::wstring& s) { Log(s); };
+  TAwakeGuard awake(log);
+  try {
+    Run();
+    Success = ErrCode == kInstOk && !Cancelled;
+  } catch (const EOSError& e) {
+    ErrCode = kInstFault;
+    ErrMsg = e.Text();
+  } catch (const std::exception& e) {
+    ErrCode = kInstFault;
+    ErrMsg = Utf8ToWide(e.what());
+  } catch (...) {
+    ErrCode = kInstFault;
+    ErrMsg = L"unexpected failure";
+  }
+  if (ErrCode == kInstFault) {
+    Log(L"Install run failed at step " + ErrLevel + L": " + ErrMsg);
+    AddReportLine(L"Install failed: " + ErrMsg);
+  }
+  Cancelled = Cancelled || Terminated();
+}
+
+void TDrvInstallThread::Run() {
+  ErrLevel = L"1";
+  Synchronize([this] { FView.EnableCancel(); });
+  Success = false;
+  FCurStep = 1;
+  Synchronize([this] {
+    FView.ShowStepTitle(1);
+    FView.ResetProgressTexts();
+  });
+
+  FSingInstDrvId = FindSingleDevice();
+  if (!SingleInstallUID.empty() && FSingInstDrvId == 0) {
+    ErrCode = kInstNoSuchDevice;
+    return;
+  }
+  if (SavePath.empty()) {
+    ErrCode = kInstNoSaveDir;
+    return;
+  }
+  if (!ForceDirectories(SavePath) || !ForceDirectories(DrvUnzippedPath)) {
+    ErrCode = kInstSaveDirFailed;
+    return;
+  }
+  if (FElevated) SecureFolder(SavePath);
+  ErrLevel = L"2";
+  BuildUrlList();
+  RemoveStaleFiles();
+  if (Stop()) return;
+
+  AddReportLine(L"\r\nCheck existed files");
+  RecheckFiles();
+  if (Stop()) return;
+  ErrLevel = L"3";
+  ErrCode = DownloadArchives();
+  if (ErrCode > 0 || Stop()) return;
+
+  AddReportLine(L"\r\nCheck downloaded files");
+  int r = RecheckFiles();
+  if (Stop()) return;
+  if (r == -1) {
+    ErrCode = kInstNoneGood;
+    return;
+  }
+  if (r == 0) ErrCode = kInstSomeFailed;
+
+  ErrLevel = L"4";
+  FCurStep = 2;
+  Synchronize([this] { FView.ShowStepTitle(2); });
+  int unpack = UnpackArchives();
+  if (unpack == kInstNoSpace) {
+    // Installing from folders that were not unpacked would use whatever an earlier run left.
+    ErrCode = kInstNoSpace;
+    return;
+  }
+  if (Stop()) {
+    AddReportLine(L"Check unpacked files");
+    return;
+  }
+  ErrCode = kInstOk;
+  AddReportLine(L"\r\nCheck unpacked files");
+  r = RecheckFiles();
+  if (r == -1) {
+    ErrCode = kInstNoneGood;
+    return;
+  }
+  if (r == 0) ErrCode = kInstSomeFailed;
+  if (Stop()) return;
+
+  ErrLevel = L"5";
+  Synchronize([this] { FView.DisableCancel(); });
+  FCurStep = 3;
+  Synchronize([this] {
+    FView.ShowStepTitle(3);
+    FView.StartGaugeAnimation();
+    FView.ShowRestorePointText();
+  });
+  TRestorePointStatus begin = RestorePoint(100, 0, L"Install driver updates: " + NowText());
+  Synchronize([this] { FView.StopGaugeAnimation(); });
+  Log(L"BeginRestore SRSetRestorePointW error code: " + RestorePointStatusText(begin.Status) +
+      L"(" + std::to_wstring(begin.Status) + L")");
+  AddReportLine(L"\r\nSysRestPoint Start code: " + std::to_wstring(begin.Status));
+
+  // The restore point is ended whatever happens while installing.
+  struct TEndRestore {
+    TDrvInstallThread* T;
+    int64_t Seq;
+    ~TEndRestore() {
+      try {
+        TRestorePointStatus end = T->RestorePoint(101, Seq, L"");
+        T->Log(L"EndRestore SRSetRestorePointW sequnce number: " + std::to_wstring(Seq) +
+               L" error code: " + RestorePointStatusText(end.Status) + L"(" +
+               std::to_wstring(end.Status) + L")");
+        T->AddReportLine(L"\r\nSysRestPoint End code: " + std::to_wstring(end.Status));
+      } catch (...) {
+      }
+    }
+  } endRestore{this, begin.SequenceNumber};
+
+  InstallDrivers();
+  Synchronize([this] { FView.EnableCancel(); });
+  FailInstDevNames = GetFailedDevNames();
+
+  // A run in which no device was installed must not read as complete.
+  bool anyTried = false, anyGood = false;
+  std::wstring names;
+  for (const TInstDevListItem& it : FInstDevList) {
+    if (!it.Done) continue;
+    anyTried = true;
+    if (it.SuccInst) anyGood = true;
+    else names += L"\r\n" + (*FEnv.DrvList)[it.IdDev].DevName;
+  }
+  if (anyTried && !anyGood) {
+    ErrCode = kInstSomeFailed;
+    FailInstDevNames += names;
+    if (!FailInstDevNames.empty()) FailInstDevNames += L"\r\n\r\n";
+  }
+}
+
+std::wstring TDrvInstallThread::GetFailedDevNames() const {
+  std::wstring out;
+  for (const TInstDevListItem& it : FInstDevList)
+    if (FUrlList[static_cast<size_t>(it.UrlListId)].FileStat != fsGood)
+      out += L"\r\n" + (*FEnv.DrvList)[it.IdDev].DevName;
+  if (!out.empty()) out += L"\r\n\r\n";
+  return out;
+}
+
+TInstallMessage InstallOutcomeMessage(const TDrvInstallThread& t) {
+  TInstallMessage m;
+  switch (t.ErrCode) {
+    case kInstOk:
+      if (t.Cancelled) return m;
+      if (t.PcNeedReboot) {
+        m.Kind = TInstallMessageKind::RebootPrompt;
+        m.TextId = L"strrsNeedRebootDialog";
+      } else {
+        m.Kind = TInstallMessageKind::Info;
+        m.TextId = L"strrsDrvInstallComplete";
+      }
+      return m;
+    case kInstNoSpace:
+      m = {TInstallMessageKind::Error, L"strrsNoFreeSpace", L"[REQSIZE]",
+           std::to_wstring(t.ReqDiskSpace)};
+      return m;
+    case kInstNoneGood:
+      m = {TInstallMessageKind::Error, L"strrsInstCancelFull", L"", L""};
+      return m;
+    case kInstSomeFailed:
+      m = {TInstallMessageKind::Error, L"strrsInstCancelPartial", L"[DEVNAMES]",
+           t.FailInstDevNames};
+      return m;
+    default:
+      m = {TInstallMessageKind::Error, L"strrsUnknownErrorEx", L"[CODE]",
+           std::to_wstring(t.ErrCode) + (t.ErrMsg.empty() ? L"" : L": " + t.ErrMsg)};
+      return m;
+  }
+}
+
+std::wstring FormatSize(uint32_t b, const std::wstring& kb, const std::wstring& mb) {
+  if (b <= 1024) return std::to_wstring(b) + L" B";
+  double v = b <= 1048576 ? b / 1024.0 : b / 1024.0 / 1024.0;
+  long tenths = static_cast<long>(v * 10 + 0.5);
+  std::wstring num = std::to_wstring(tenths / 10);
+  if (tenths % 10 != 0) {
+    wchar_t sep[8] = L".";
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, 8);
+    num += sep + std::to_wstring(tenths % 10);
+  }
+  return num + L" " + (b <= 1048576 ? kb : mb);
+}
+
+}  // namespace zel

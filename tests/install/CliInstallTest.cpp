@@ -1,0 +1,82 @@
+// "zelcli install" on the fixture machine against the reference driver service, with the real
+// helpers. Wine's install call always succeeds, so the test also reads what the helper was
+// given (its log) and what the report says.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/support/TestSupport.h"
+
+namespace zel {
+namespace {
+
+class CliInstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FExe = test::EnvPath(L"ZEL_CLI");
+    FState = test::EnvPath(L"ZEL_REFSERVICE_STATE");
+    ASSERT_FALSE(FExe.empty());
+    wchar_t url[256] = L"";
+    GetEnvironmentVariableW(L"ZEL_REFSERVICE_URL", url, 256);
+    FUrl = url;
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    FPTmp = std::wstring(tmp) + L"zel\\";
+    Faults("");
+  }
+  void TearDown() override { Faults(""); }
+  void Faults(const std::string& text) { test::WriteFileBytes(FState + L"\\faults", text); }
+  test::TProcessResult Run(const std::wstring& args) {
+    std::string none;
+    return test::RunProcess(L"\"" + FExe + L"\" " + args + L" --silent --service " + FUrl, L"",
+                            &none);
+  }
+
+  std::wstring FExe, FState, FUrl, FPTmp;
+};
+
+TEST_F(CliInstall, InstallsEveryOfferThenOneDeviceByItsId) {
+  DeleteFileW((FPTmp + L"instreport.txt").c_str());
+  test::TProcessResult r = Run(L"install --all");
+  ASSERT_EQ(r.ExitCode, 0u) << r.Output;
+  EXPECT_NE(r.Output.find("Report: "), std::string::npos);
+  // One line per device: its id, then the outcome word and code.
+  std::istringstream lines(r.Output);
+  std::string line, firstUid;
+  int installed = 0;
+  while (std::getline(lines, line)) {
+    size_t at = line.find("  SUCCESS (0)");
+    if (at == std::string::npos) continue;
+    ++installed;
+    if (firstUid.empty()) firstUid = line.substr(0, at);
+  }
+  EXPECT_GE(installed, 3) << r.Output;
+  std::string report = test::ReadFileBytes(FPTmp + L"instreport.txt");
+  EXPECT_NE(report.find("SysRestPoint Start code: "), std::string::npos);
+  EXPECT_NE(report.find("DevInst: " + firstUid + ", RemIdDrv: "), std::string::npos) << report;
+  // The real helper found the INF where the engine unpacked it.
+  std::string helperLog = test::ReadFileBytes(FPTmp + L"BinUtils\\devput_32_64.log");
+  EXPECT_NE(helperLog.find("\\drivers\\unzip\\"), std::string::npos) << helperLog;
+  EXPECT_NE(helperLog.find("Success touch file"), std::string::npos) << helperLog;
+
+  r = Run(L"install --device " + std::wstring(firstUid.begin(), firstUid.end()));
+  EXPECT_EQ(r.ExitCode, 0u) << r.Output;
+  EXPECT_NE(r.Output.find(firstUid + "  SUCCESS (0)"), std::string::npos) << r.Output;
+
+  r = Run(L"install --device NO\\SUCH\\DEVICE");
+  EXPECT_EQ(r.ExitCode, 2u) << r.Output;
+  r = Run(L"install");
+  EXPECT_EQ(r.ExitCode, 2u) << r.Output;
+}
+
+TEST_F(CliInstall, BrokenDownloadsEndWithSomeDevicesFailed) {
+  // Stale archives would hide the fault: start from nothing.
+  test::DeleteTree(FPTmp + L"drivers");
+  Faults("wrong_digest=1\n");
+  test::TProcessResult r = Run(L"install --all");
+  EXPECT_EQ(r.ExitCode, 6u) << r.Output;
+  EXPECT_NE(r.Output.find("NOT INSTALLED"), std::string::npos) << r.Output;
+}
+
+}  // namespace
+}  // namespace zel

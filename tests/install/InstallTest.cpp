@@ -1,0 +1,498 @@
+// The install worker end to end on this machine: archives served by a scripted local HTTP
+// server, a stub helper standing in for devput, the restore point through an injected call.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "install/InstallFiles.h"
+#include "install/InstallThread.h"
+#include "service/Digest.h"
+#include "service/RegList.h"
+#include "tests/install/ZipBuilder.h"
+#include "tests/service/LocalHttpServer.h"
+#include "tests/support/TestSupport.h"
+
+namespace zel {
+namespace {
+
+std::string Xor(const std::string& s) {
+  std::string out = s;
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ 0x5A);
+  return out;
+}
+
+std::wstring Md5(const std::string& bytes) {
+  return MD5DigestToStr(MD5Buffer(bytes.data(), bytes.size()));
+}
+
+std::string PackageZip(const std::string& tag, size_t padding = 0) {
+  // Incompressible, so the archive is as large as asked.
+  std::string pad(padding, '\0');
+  uint32_t x = 12345;
+  for (char& c : pad) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return test::BuildZip({{"x86/", "", false},
+                         {"x86/drv.inf", "[Version]\r\n; " + tag + "\r\n"},
+                         {"x86/drv.sys", "driver " + tag + pad}});
+}
+
+// Serves the archives it holds; each fault applies to the next request only.
+struct TArchiveServer {
+  std::map<std::string, std::string> Files;
+  size_t CutNextAfter = std::string::npos;
+  bool IgnoreNextRange = false;
+  int RangeRequests = 0;
+  test::TLocalHttpServer Server{[this](const test::TServedRequest& r) { return Serve(r); }};
+
+  test::TServedReply Serve(const test::TServedRequest& r) {
+    std::string path = r.Head.substr(4, r.Head.find(' ', 4) - 4);
+    auto it = Files.find(path);
+    if (it == Files.end()) return test::HttpReply(404, "Not Found", "no such file");
+    const std::string& body = it->second;
+    std::string range = r.Header("Range");
+    test::TServedReply reply;
+    if (!range.empty()) ++RangeRequests;
+    if (!range.empty() && !std::exchange(IgnoreNextRange, false)) {
+      size_t from = std::stoul(range.substr(6));
+      if (from >= body.size())
+        return test::HttpReply(416, "Range Not Satisfiable", "");
+      reply = test::HttpReply(206, "Partial Content", body.substr(from),
+                              "Content-Range: bytes " + std::to_string(from) + "-" +
+                                  std::to_string(body.size() - 1) + "/" +
+                                  std::to_string(body.size()) + "\r\n");
+    } else {
+      reply = test::HttpReply(200, "OK", body);
+    }
+    if (CutNextAfter != std::string::npos) {
+      reply.CutAfter = reply.Bytes.find("\r\n\r\n") + 4 + CutNextAfter;
+      CutNextAfter = std::string::npos;
+    }
+    return reply;
+  }
+  std::wstring Url(const std::string& path) {
+    return Server.URL(std::wstring(path.begin(), path.end()));
+  }
+};
+
+class TRecordingView : public TNullInstallView {
+ public:
+  std::function<void(const TInstallProgress&)> OnDownload;
+  std::function<void(const TInstallProgress&)> OnUnpack;
+  std::vector<std::wstring> Results;
+  void ShowDownloadProgress(const TInstallProgress& p) override {
+    if (OnDownload) OnDownload(p);
+  }
+  void ShowUnpackProgress(const TInstallProgress& p) override {
+    if (OnUnpack) OnUnpack(p);
+  }
+  void ShowDeviceResult(const std::wstring& uid, const std::wstring&, uint32_t,
+                        const std::wstring& text, bool) override {
+    Results.push_back(uid + L"=" + text);
+  }
+};
+
+class Install : public ::testing::Test {
+ protected:
+  Install() {
+    FVars.PTmpDir = FDir.Path() + L"\\";
+    FVars.InstRepFile = FDir.Path() + L"\\instreport.txt";
+    static int counter = 0;
+    FEnv.DrvList = &FDevices;
+    FEnv.Vars = &FVars;
+    FEnv.Installed.SettingsKey = L"Software\\ZelmarineTests\\Install" +
+                                 std::to_wstring(GetCurrentProcessId()) + L"_" +
+                                 std::to_wstring(++counter);
+    FEnv.Installed.Cipher = TListCipher{Xor, Xor};
+    FEnv.Installed.TmpDir = FVars.PTmpDir;
+    std::wstring stub = test::EnvPath(L"ZEL_STUB_HELPER");
+    FStubBytes = test::ReadFileBytes(stub);
+    FEnv.HelperBytes = [this](const std::wstring&) { return FStubBytes; };
+    FEnv.Pause = [](DWORD) {};
+    FEnv.FreeSpaceMB = [this](const std::wstring&) { return FFreeMB; };
+    FEnv.RestorePoint = [this](const TRestorePointCall& c, TRestorePointStatus& s) {
+      FRestoreCalls.push_back(c);
+      s.Status = FRestoreStatus;
+      s.SequenceNumber = c.EventType == 100 ? 4711 : c.SequenceNumber;
+      return FRestoreStatus == 0;
+    };
+    SetEnvironmentVariableW(L"ZEL_STUB_EXIT", L"0");
+  }
+  ~Install() override { RegDeleteKeyW(HKEY_CURRENT_USER, FEnv.Installed.SettingsKey.c_str()); }
+
+  // A device offered the archive at path of the server.
+  void AddDevice(const std::wstring& uid, const std::string& path, const std::wstring& hwid,
+                 const std::wstring& inf = L"x86\\drv.inf") {
+    TDrvRec d;
+    d.DeviceUID = uid;
+    d.DevName = L"Device " + uid;
+    d.nDriverDate = L"2024-01-01";
+    d.URL = FServer.Url(path);
+    d.RemInfPath = inf;
+    d.RemHWID = hwid;
+    d.RemIDDrv = L"7";
+    d.RemDrvRank = L"00000001";
+    auto it = FServer.Files.find(path);
+    if (it != FServer.Files.end()) {
+      d.RemFnSize = std::to_wstring(it->second.size());
+      d.RemFnHash = Md5(it->second);
+    }
+    FDevices.Add(d);
+  }
+
+  std::unique_ptr<TDrvInstallThread> Run(const std::wstring& uid = L"",
+                                         TInstallView* view = nullptr) {
+    auto t = std::make_unique<TDrvInstallThread>(FEnv, view != nullptr ? *view : FView);
+    t->SingleInstallUID = uid;
+    t->SavePath = FDir.Path() + L"\\drivers\\";
+    t->DrvUnzippedPath = FDir.Path() + L"\\drivers\\unzip\\";
+    t->Isx86System = true;
+    t->Start();
+    WaitForWorker(*t);
+    EXPECT_EQ(t->FatalError, L"");
+    return t;
+  }
+  std::string Report() { return test::ReadFileBytes(FVars.InstRepFile); }
+  std::string StubCalls() {
+    std::wstring p = FDir.Path() + L"\\BinUtils\\stub_calls.log";
+    return test::FileExists(p) ? test::ReadFileBytes(p) : "";
+  }
+  std::vector<std::wstring> Installed() { return ReadRegList(FEnv.Installed, kInstalledListName); }
+  std::wstring Saved(const std::wstring& name) { return FDir.Path() + L"\\drivers\\" + name; }
+
+  test::TTempDir FDir;
+  TSysVars FVars;
+  TDrvList FDevices;
+  TInstallEnv FEnv;
+  TArchiveServer FServer;
+  TRecordingView FView;
+  std::string FStubBytes;
+  int64_t FFreeMB = 100000;
+  uint32_t FRestoreStatus = 0;
+  std::vector<TRestorePointCall> FRestoreCalls;
+};
+
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+TEST_F(Install, InstallsEveryOfferedDeviceAndRecordsWhatTheHelperWasGiven) {
+  FServer.Files["/files/a.zip"] = PackageZip("a");
+  FServer.Files["/files/b.zip"] = PackageZip("b");
+  AddDevice(L"PCI\\A1", "/files/a.zip", L"PCI\\VEN_1&DEV_A");
+  AddDevice(L"PCI\\A2", "/files/a.zip", L"PCI\\VEN_1&DEV_A2");  // shares the archive
+  AddDevice(L"PCI\\B1", "/files/b.zip", L"PCI\\VEN_1&DEV_B");
+  TDrvRec none;
+  none.DeviceUID = L"PCI\\UPTODATE";
+  FDevices.Add(none);
+
+  auto t = Run();
+  EXPECT_EQ(t->ErrCode, 0) << Narrow(t->ErrMsg);
+  EXPECT_TRUE(t->Success);
+  EXPECT_FALSE(t->PcNeedReboot);
+  ASSERT_EQ(t->UrlList().size(), 2u);
+  EXPECT_EQ(t->UrlList()[0].DevNamesList, L"Device PCI\\A1, Device PCI\\A2");
+
+  std::wstring unzip = FDir.Path() + L"\\drivers\\unzip\\";
+  std::string calls = StubCalls();
+  EXPECT_NE(calls.find("argc=3|PCI\\VEN_1&DEV_A|" + Narrow(unzip) + "a\\x86\\drv.inf|layer=VISTARTM"),
+            std::string::npos)
+      << calls;
+  EXPECT_NE(calls.find("|PCI\\VEN_1&DEV_A2|" + Narrow(unzip) + "a\\x86\\drv.inf"), std::string::npos);
+  EXPECT_NE(calls.find("|PCI\\VEN_1&DEV_B|" + Narrow(unzip) + "b\\x86\\drv.inf"), std::string::npos);
+  // The compatibility layer is the child's only.
+  EXPECT_EQ(GetEnvironmentVariableW(L"__COMPAT_LAYER", nullptr, 0), 0u);
+
+  std::string report = Report();
+  for (const char* line :
+       {"\r\n\r\nCheck existed files\r\n", "File: a.zip, Size: ", "status: fsNotExists",
+        "\r\n\r\nCheck downloaded files\r\n", "status: fsGood", "\r\n\r\nCheck unpacked files\r\n",
+        "\r\n\r\nSysRestPoint Start code: 0\r\n", "\r\n\r\nInstalling drivers\r\n",
+        "DevInst: PCI\\A1, RemIdDrv: 7, NeedReboot: 0, InstResult: SUCCESS (0)\r\n",
+        "DevInst: PCI\\B1, RemIdDrv: 7, NeedReboot: 0, InstResult: SUCCESS (0)\r\n",
+        "\r\n\r\nSysRestPoint End code: 0\r\n"})
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  EXPECT_EQ(Installed().size(), 3u);
+  ASSERT_EQ(FRestoreCalls.size(), 2u);
+  EXPECT_EQ(FRestoreCalls[0].EventType, 100u);
+  EXPECT_EQ(FRestoreCalls[0].RestorePtType, 10u);
+  EXPECT_EQ(FRestoreCalls[0].Description.rfind(L"Install driver updates: ", 0), 0u);
+  EXPECT_EQ(FRestoreCalls[1].EventType, 101u);
+  EXPECT_EQ(FRestoreCalls[1].SequenceNumber, 4711);
+  EXPECT_EQ(InstallOutcomeMessage(*t).TextId, L"strrsDrvInstallComplete");
+
+  // A second run finds everything in place and downloads nothing.
+  size_t requests = FServer.Server.Requests().size();
+  auto again = Run(L"PCI\\B1");
+  EXPECT_EQ(again->ErrCode, 0);
+  EXPECT_EQ(FServer.Server.Requests().size(), requests);
+  ASSERT_EQ(again->InstDevList().size(), 1u);
+
+  // A device that is gone.
+  auto gone = Run(L"PCI\\NOT-THERE");
+  EXPECT_EQ(gone->ErrCode, kInstNoSuchDevice);
+  EXPECT_EQ(InstallOutcomeMessage(*gone).Value, L"1");
+}
+
+TEST_F(Install, HelperExitCodesBecomeOutcomes) {
+  FServer.Files["/files/a.zip"] = PackageZip("a");
+  AddDevice(L"PCI\\A1", "/files/a.zip", L"PCI\\VEN_1&DEV_A");
+  struct {
+    const wchar_t* Exit;
+    const char* Line;
+    int ErrCode;
+    bool Reboot;
+  } cases[] = {
+      {L"0", "NeedReboot: 0, InstResult: SUCCESS (0)", 0, false},
+      {L"2147483648", "NeedReboot: 1, InstResult: SUCCESS (0)", 0, true},
+      {L"100", "NeedReboot: 0, InstResult: ERROR_INS_UTIL_PARAMS (100)", kInstSomeFailed, false},
+      {L"3758096907", "NeedReboot: 0, InstResult: ERROR_NO_SUCH_DEVINST (3758096907)",
+       kInstSomeFailed, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.Exit));
+    SetEnvironmentVariableW(L"ZEL_STUB_EXIT", c.Exit);
+    auto t = Run();
+    EXPECT_NE(Report().find(c.Line), std::string::npos) << Report();
+    EXPECT_EQ(t->ErrCode, c.ErrCode);
+    EXPECT_EQ(t->PcNeedReboot, c.Reboot);
+    if (c.Reboot) {
+      EXPECT_EQ(InstallOutcomeMessage(*t).TextId, L"strrsNeedRebootDialog");
+    }
+    // A run in which no device was installed names the device instead of saying it is done.
+    if (c.ErrCode != 0) {
+      EXPECT_NE(t->FailInstDevNames.find(L"Device PCI\\A1"), std::wstring::npos);
+    }
+  }
+  // A helper that cannot be started at all.
+  FStubBytes = "MZ not really a program";
+  auto t = Run();
+  EXPECT_NE(Report().find("InstResult: ERROR_INS_UTIL_RUN_FAILED (12345)"), std::string::npos);
+  EXPECT_NE(RegList1_FindItem(FEnv.Installed, L"PCI\\A1").find(L"12345"), std::wstring::npos);
+}
+
+TEST_F(Install, UnsafeArgumentsAndInfPathsFailTheDeviceWithoutRunningAnything) {
+  FServer.Files["/files/a.zip"] = PackageZip("a");
+  AddDevice(L"PCI\\Q", "/files/a.zip", L"PCI\\VEN_1\" /evil \"x");
+  AddDevice(L"PCI\\UP", "/files/a.zip", L"PCI\\VEN_1", L"..\\..\\..\\BinUtils\\x.inf");
+  AddDevice(L"PCI\\ABS", "/files/a.zip", L"PCI\\VEN_1", L"C:\\windows\\inf\\machine.inf");
+  auto t = Run();
+  EXPECT_EQ(StubCalls(), "");
+  EXPECT_NE(Report().find("DevInst: PCI\\Q, RemIdDrv: 7, NeedReboot: 0, InstResult: "
+                          "ERROR_INS_UTIL_PARAMS (100)"),
+            std::string::npos);
+  EXPECT_NE(RegList1_FindItem(FEnv.Installed, L"PCI\\UP").find(L"INF FILE NOT FOUND"),
+            std::wstring::npos);
+  EXPECT_NE(RegList1_FindItem(FEnv.Installed, L"PCI\\ABS").find(L"INF FILE NOT FOUND"),
+            std::wstring::npos);
+  EXPECT_EQ(t->ErrCode, kInstSomeFailed);
+}
+
+TEST_F(Install, DownloadsResumeAndRecoverFromServerFaults) {
+  std::string big = PackageZip("big", 300 * 1024);
+  FServer.Files["/files/big.zip"] = big;
+  AddDevice(L"PCI\\BIG", "/files/big.zip", L"PCI\\VEN_1&DEV_BIG");
+
+  // Cut in the middle: the part stays, the run reports the archive bad.
+  FServer.CutNextAfter = big.size() / 2;
+  auto t = Run();
+  EXPECT_EQ(t->ErrCode, kInstNoneGood);
+  EXPECT_EQ(InstallOutcomeMessage(*t).TextId, L"strrsInstCancelFull");
+  EXPECT_TRUE(test::FileExists(Saved(L"big.zip.part")));
+  EXPECT_EQ(StubCalls(), "");
+  // The next run resumes with a range and ends with the right digest.
+  t = Run();
+  EXPECT_EQ(t->ErrCode, 0);
+  EXPECT_EQ(FServer.RangeRequests, 1);
+  EXPECT_EQ(Md5(test::ReadFileBytes(Saved(L"big.zip"))), Md5(big));
+
+  // A partial file longer than the archive is dropped and fetched afresh.
+  DeleteFileW(Saved(L"big.zip").c_str());
+  test::WriteFileBytes(Saved(L"big.zip.part"), big + "trailing junk");
+  t = Run();
+  EXPECT_EQ(t->ErrCode, 0);
+  EXPECT_FALSE(test::FileExists(Saved(L"big.zip.part")));
+
+  // A server that answers a range with the whole file (200): started over, still right.
+  DeleteFileW(Saved(L"big.zip").c_str());
+  test::WriteFileBytes(Saved(L"big.zip.part"), big.substr(0, 1000));
+  FServer.IgnoreNextRange = true;
+  t = Run();
+  EXPECT_EQ(t->ErrCode, 0);
+  EXPECT_EQ(Md5(test::ReadFileBytes(Saved(L"big.zip"))), Md5(big));
+}
+
+TEST_F(Install, BadArchivesFailAloneAndOthersInstall) {
+  std::string bomb = test::BuildZip({{"x86/drv.inf", "inf"}, {"x86/drv.sys", std::string(1 << 20, 'z'), true, 4096}});
+  std::string climb = test::BuildZip({{"x86/drv.inf", "inf"}, {"../../BinUtils/evil.exe", "evil"}});
+  std::string absolute = test::BuildZip({{"x86/drv.inf", "inf"}, {"/evil.inf", "evil"}});
+  std::string damaged = PackageZip("d");
+  damaged[damaged.size() / 3] ^= 0x55;
+  damaged[damaged.size() / 3 + 1] ^= 0x55;
+  FServer.Files["/files/good.zip"] = PackageZip("good");
+  FServer.Files["/files/bomb.zip"] = bomb;
+  FServer.Files["/files/climb.zip"] = climb;
+  FServer.Files["/files/abs.zip"] = absolute;
+  FServer.Files["/files/damaged.zip"] = damaged;
+  FServer.Files["/files/wrongsize.zip"] = PackageZip("ws");
+  FServer.Files["/files/wrongdigest.zip"] = PackageZip("wd");
+  AddDevice(L"PCI\\GOOD", "/files/good.zip", L"PCI\\VEN_1&DEV_G");
+  for (const char* name : {"bomb", "climb", "abs", "damaged"}) {
+    std::string n = name;
+    AddDevice(L"PCI\\" + std::wstring(n.begin(), n.end()), "/files/" + n + ".zip", L"PCI\\X");
+  }
+  AddDevice(L"PCI\\WS", "/files/wrongsize.zip", L"PCI\\X");
+  FDevices[FDevices.Count()].RemFnSize += L"1";
+  AddDevice(L"PCI\\WD", "/files/wrongdigest.zip", L"PCI\\X");
+  FDevices[FDevices.Count()].RemFnHash = Md5("something else");
+  AddDevice(L"PCI\\404", "/files/missing.zip", L"PCI\\X");
+
+  auto t = Run();
+  EXPECT_EQ(t->ErrCode, kInstSomeFailed);
+  std::map<std::wstring, TFileStat> states;
+  for (const TArcUrlItem& a : t->UrlList()) states[a.DestFn] = a.FileStat;
+  EXPECT_EQ(states[L"good.zip"], fsGood);
+  for (const wchar_t* n : {L"bomb.zip", L"climb.zip", L"abs.zip", L"damaged.zip"})
+    EXPECT_EQ(states[n], fsUnzipFailed) << n;
+  EXPECT_EQ(states[L"wrongsize.zip"], fsDiffSize);
+  EXPECT_EQ(states[L"wrongdigest.zip"], fsUnknown);
+  EXPECT_EQ(states[L"missing.zip"], fsNotExists);
+  EXPECT_FALSE(test::FileExists(FDir.Path() + L"\\BinUtils\\evil.exe"));
+  EXPECT_FALSE(test::FileExists(FDir.Path() + L"\\drivers\\unzip\\bomb"));
+  std::string calls = StubCalls();
+  EXPECT_NE(calls.find("PCI\\VEN_1&DEV_G"), std::string::npos);
+  EXPECT_EQ(calls.find("PCI\\X"), std::string::npos) << calls;
+  for (const wchar_t* n : {L"PCI\\BOMB", L"PCI\\WS", L"PCI\\404"})
+    EXPECT_NE(t->FailInstDevNames.find(std::wstring(L"Device ") + n), std::wstring::npos) << n;
+}
+
+TEST_F(Install, SameFileNameFromTwoAddressesGetsTwoFilesAndFolders) {
+  FServer.Files["/one/drv.zip"] = PackageZip("one");
+  FServer.Files["/two/DRV.zip"] = PackageZip("two");
+  AddDevice(L"PCI\\ONE", "/one/drv.zip", L"PCI\\VEN_1");
+  AddDevice(L"PCI\\TWO", "/two/DRV.zip", L"PCI\\VEN_2");
+  auto t = Run();
+  EXPECT_EQ(t->ErrCode, 0);
+  ASSERT_EQ(t->UrlList().size(), 2u);
+  EXPECT_EQ(t->UrlList()[1].DestFn, L"DRV~2.zip");
+  EXPECT_NE(test::ReadFileBytes(FDir.Path() + L"\\drivers\\unzip\\drv\\x86\\drv.inf").find("one"),
+            std::string::npos);
+  EXPECT_NE(test::ReadFileBytes(FDir.Path() + L"\\drivers\\unzip\\DRV~2\\x86\\drv.inf").find("two"),
+            std::string::npos);
+}
+
+TEST_F(Install, NoSpaceStopsBeforeDownloadingOrUnpacking) {
+  FServer.Files["/files/big.zip"] = PackageZip("big", 3 << 20)  /* about 3 MiB */;
+  AddDevice(L"PCI\\BIG", "/files/big.zip", L"PCI\\VEN_1");
+  FFreeMB = 1;
+  auto t = Run();
+  EXPECT_EQ(t->ErrCode, kInstNoSpace);
+  EXPECT_EQ(t->ReqDiskSpace, 2);  // 3 MiB needed, 1 MiB free
+  EXPECT_TRUE(FServer.Server.Requests().empty());
+  EXPECT_NE(Report().find("Not enough space on device, free: 1Mb, required: 3Mb"),
+            std::string::npos);
+  EXPECT_EQ(InstallOutcomeMessage(*t).Value, L"2");
+
+  // Enough to download, too little to unpack: the run stops instead of installing from
+  // whatever an earlier run left.
+  FServer.Files["/files/zeros.zip"] =
+      test::BuildZip({{"x86/drv.inf", "inf"}, {"x86/drv.sys", std::string(8 << 20, '\0')}});
+  AddDevice(L"PCI\\ZEROS", "/files/zeros.zip", L"PCI\\VEN_2");
+  FFreeMB = 3;
+  t = Run(L"PCI\\ZEROS");
+  EXPECT_EQ(t->ErrCode, kInstNoSpace);
+  EXPECT_NE(Report().find("free: 3Mb, required: 8Mb"), std::string::npos) << Report();
+  EXPECT_EQ(StubCalls(), "");
+  EXPECT_TRUE(FRestoreCalls.empty());
+}
+
+TEST_F(Install, CancelDuringDownloadOrUnpackLeavesNothingHalfDone) {
+  std::string big = PackageZip("big", 2 << 20);
+  FServer.Files["/files/big.zip"] = big;
+  AddDevice(L"PCI\\BIG", "/files/big.zip", L"PCI\\VEN_1");
+  TDrvInstallThread* running = nullptr;
+  TRecordingView view;
+  view.OnDownload = [&](const TInstallProgress& p) {
+    if (p.DownCurBytes > 0) running->Terminate();
+  };
+  auto start = [&](TRecordingView& v) {
+    auto t = std::make_unique<TDrvInstallThread>(FEnv, v);
+    running = t.get();
+    t->SavePath = FDir.Path() + L"\\drivers\\";
+    t->DrvUnzippedPath = FDir.Path() + L"\\drivers\\unzip\\";
+    t->Start();
+    WaitForWorker(*t);
+    return t;
+  };
+  FServer.Files["/files/big.zip"] = big;
+  auto t = start(view);
+  EXPECT_TRUE(t->Cancelled);
+  EXPECT_EQ(InstallOutcomeMessage(*t).Kind, TInstallMessageKind::None);
+  EXPECT_TRUE(test::FileExists(Saved(L"big.zip.part")));
+  EXPECT_TRUE(FRestoreCalls.empty());
+
+  TRecordingView unpackView;
+  unpackView.OnUnpack = [&](const TInstallProgress& p) {
+    if (p.UnpackTotPrcnt > 0) running->Terminate();
+  };
+  t = start(unpackView);
+  EXPECT_TRUE(t->Cancelled);
+  EXPECT_EQ(t->UrlList()[0].FileStat, fsUnzipFailed);
+  EXPECT_FALSE(test::FileExists(FDir.Path() + L"\\drivers\\unzip\\big\\x86\\drv.sys"));
+  EXPECT_NE(Report().find("\r\nCheck unpacked files\r\n"), std::string::npos);
+  EXPECT_TRUE(FRestoreCalls.empty());
+  EXPECT_EQ(StubCalls(), "");
+}
+
+TEST_F(Install, RestorePointStatusesAreReportedAndTheRunGoesOn) {
+  FServer.Files["/files/a.zip"] = PackageZip("a");
+  AddDevice(L"PCI\\A1", "/files/a.zip", L"PCI\\VEN_1");
+  FRestoreStatus = 1058;
+  auto t = Run();
+  EXPECT_EQ(t->ErrCode, 0);
+  EXPECT_NE(Report().find("SysRestPoint Start code: 1058"), std::string::npos);
+  EXPECT_NE(Report().find("SysRestPoint End code: 1058"), std::string::npos);
+  EXPECT_NE(StubCalls().find("PCI\\VEN_1"), std::string::npos);
+  EXPECT_EQ(RestorePointStatusText(1058), L"System Restore is disabled.");
+  EXPECT_EQ(RestorePointStatusText(4), L"Unknown error");
+  // No System Restore at all: skipped with a status, never a failed run.
+  FEnv.RestorePoint = nullptr;
+  t = Run();
+  EXPECT_EQ(t->ErrCode, 0);
+}
+
+TEST_F(Install, StaleFilesOfOffersThatAreGoneAreRemovedInsideOurFoldersOnly) {
+  FServer.Files["/files/a.zip"] = PackageZip("a");
+  AddDevice(L"PCI\\A1", "/files/a.zip", L"PCI\\VEN_1");
+  CreateDirectoryW((FDir.Path() + L"\\drivers").c_str(), nullptr);
+  CreateDirectoryW((FDir.Path() + L"\\drivers\\unzip").c_str(), nullptr);
+  CreateDirectoryW((FDir.Path() + L"\\drivers\\unzip\\old").c_str(), nullptr);
+  test::WriteFileBytes(Saved(L"old.zip"), "old");
+  test::WriteFileBytes(Saved(L"unzip\\old\\x.inf"), "old");
+  test::WriteFileBytes(FDir.File(L"keep.txt"), "not ours to delete");
+  auto t = Run();
+  EXPECT_EQ(t->ErrCode, 0);
+  EXPECT_FALSE(test::FileExists(Saved(L"old.zip")));
+  EXPECT_FALSE(test::FileExists(Saved(L"unzip\\old")));
+  EXPECT_TRUE(test::FileExists(Saved(L"a.zip")));
+  EXPECT_TRUE(test::FileExists(FDir.File(L"keep.txt")));
+  EXPECT_FALSE(DeleteInside(FDir.Path() + L"\\drivers", FDir.Path() + L"\\drivers\\..\\keep.txt"));
+  EXPECT_FALSE(DeleteInside(FDir.Path() + L"\\drivers", FDir.Path()));
+}
+
+TEST(InstallText, ResultWordsAndSizes) {
+  EXPECT_EQ(InstallResultText(0), L"SUCCESS (0)");
+  EXPECT_EQ(InstallResultText(0xE0000235u), L"ERROR_IN_WOW64 (3758096949)");
+  EXPECT_EQ(InstallResultText(12345), L"ERROR_INS_UTIL_RUN_FAILED (12345)");
+  EXPECT_EQ(InstallResultText(0xDEADBEEFu), L"UNKNOWN (3735928559)");
+  EXPECT_EQ(FormatSize(1024), L"1024 B");
+  EXPECT_EQ(FormatSize(1536), L"1.5 KB");
+  EXPECT_EQ(FormatSize(1048576), L"1024 KB");
+  EXPECT_EQ(FormatSize(3u << 20), L"3 MB");
+  EXPECT_EQ(QuoteArgument(L"C:\\a b\\"), L"\"C:\\a b\\\\\"");
+  EXPECT_EQ(HelperCommandLine(L"C:\\t\\devput32.exe", L"PCI\\X", L"C:\\u\\a.inf", true),
+            L"\"C:\\t\\devput32.exe\" \"PCI\\X\" \"C:\\u\\a.inf\" /d");
+  EXPECT_EQ(HelperCommandLine(L"h.exe", L"PCI\\X\r\n", L"a.inf", false), L"");
+}
+
+}  // namespace
+}  // namespace zel

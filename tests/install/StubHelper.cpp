@@ -1,0 +1,22 @@
+// A stand-in for the installer helper: records how it was started in "stub_calls.log" in its
+// current folder and ends with the exit code in ZEL_STUB_EXIT (decimal; 0 when unset).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int wmain(int argc, wchar_t** argv) {
+  FILE* log = _wfopen(L"stub_calls.log", L"ab");
+  if (log != nullptr) {
+    fwprintf(log, L"argc=%d", argc);
+    for (int i = 1; i < argc; ++i) fwprintf(log, L"|%ls", argv[i]);
+    wchar_t layer[64] = L"";
+    GetEnvironmentVariableW(L"__COMPAT_LAYER", layer, 64);
+    fwprintf(log, L"|layer=%ls\n", layer);
+    fclose(log);
+  }
+  std::printf("stub helper ran with %d arguments\n", argc - 1);
+  wchar_t code[32] = L"";
+  GetEnvironmentVariableW(L"ZEL_STUB_EXIT", code, 32);
+  return static_cast<int>(wcstoul(code, nullptr, 10));
+}
