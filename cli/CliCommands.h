@@ -19,6 +19,7 @@ int RunInventory(const TArgs& args);
 int RunScan(const TArgs& args);
 int RunInstall(const TArgs& args);
 int RunBackup(const TArgs& args);
+int RunRestore(const TArgs& args);
 
 // Writes text to standard output in the console code page (or UTF-16 to a real console).
 void Out(const std::wstring& text);

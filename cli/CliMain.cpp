@@ -18,6 +18,8 @@ const TCommand kCommands[] = {
      RunInstall},
     {L"backup", L"backup DIR           every device's driver files into a folder per device",
      RunBackup},
+    {L"restore", L"restore DIR [--dry-run]   a backup's drivers back onto the devices they came from",
+     RunRestore},
 };
 
 void PrintHelp() {

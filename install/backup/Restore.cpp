@@ -108,8 +108,9 @@ void InstallPlanned(std::vector<TRestoreItem>& items, TRestoreInstaller& install
 
 std::wstring DriverVerDate(const std::wstring& driverVer) {
   std::wstring date = TrimBlanks(driverVer.substr(0, driverVer.find(L',')));
-  size_t a = date.find(L'/');
-  size_t b = a == std::wstring::npos ? a : date.find(L'/', a + 1);
+  // The INF writes "mm/dd/yyyy"; the driver key, which an older record falls back on, "m-d-yyyy".
+  size_t a = date.find_first_of(L"/-");
+  size_t b = a == std::wstring::npos ? a : date.find_first_of(L"/-", a + 1);
   if (b == std::wstring::npos) return L"";
   std::wstring m = date.substr(0, a), d = date.substr(a + 1, b - a - 1), y = date.substr(b + 1);
   auto digits = [](const std::wstring& s, size_t lo, size_t hi) {
