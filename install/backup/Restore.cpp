@@ -106,22 +106,5 @@ void InstallPlanned(std::vector<TRestoreItem>& items, TRestoreInstaller& install
   }
 }
 
-std::wstring DriverVerDate(const std::wstring& driverVer) {
-  std::wstring date = TrimBlanks(driverVer.substr(0, driverVer.find(L',')));
-  // The INF writes "mm/dd/yyyy"; the driver key, which an older record falls back on, "m-d-yyyy".
-  size_t a = date.find_first_of(L"/-");
-  size_t b = a == std::wstring::npos ? a : date.find_first_of(L"/-", a + 1);
-  if (b == std::wstring::npos) return L"";
-  std::wstring m = date.substr(0, a), d = date.substr(a + 1, b - a - 1), y = date.substr(b + 1);
-  auto digits = [](const std::wstring& s, size_t lo, size_t hi) {
-    if (s.size() < lo || s.size() > hi) return false;
-    for (wchar_t c : s)
-      if (c < L'0' || c > L'9') return false;
-    return true;
-  };
-  if (!digits(m, 1, 2) || !digits(d, 1, 2) || !digits(y, 4, 4)) return L"";
-  auto two = [](const std::wstring& s) { return s.size() == 1 ? L"0" + s : s; };
-  return y + L"-" + two(m) + L"-" + two(d);
-}
 
 }  // namespace zel

@@ -51,8 +51,5 @@ class TRestoreInstaller {
 void InstallPlanned(std::vector<TRestoreItem>& items, TRestoreInstaller& installer,
                     const std::function<void(const TRestoreItem&)>& onDone = nullptr);
 
-// "yyyy-mm-dd" from an INF's DriverVer ("mm/dd/yyyy,version", or "m-d-yyyy,version" as a
-// driver key gives it); empty when it has no date.
-std::wstring DriverVerDate(const std::wstring& driverVer);
 
 }  // namespace zel

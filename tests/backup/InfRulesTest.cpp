@@ -173,5 +173,18 @@ TEST(BackupRecord, SurvivesARoundTripAndFindsItsDevice) {
   EXPECT_EQ(MatchRecordedDevice(a, present).Device, -1);
 }
 
+TEST(BackupRecord, DriverDatesOfBothForms) {
+  struct Case {
+    const wchar_t* driverVer;
+    const wchar_t* date;
+  } cases[] = {
+      {L"08/12/2020,10.45.928.2020", L"2020-08-12"}, {L"8-2-2020,1.0", L"2020-08-02"},
+      {L" 1/2/2021 ", L"2021-01-02"},                {L"", L""},
+      {L"2020/08/12,1.0", L""},                      {L"aa/bb/cccc", L""},
+      {L"1/2/20", L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DriverVerDate(c.driverVer), c.date) << c.driverVer;
+}
+
 }  // namespace
 }  // namespace zel

@@ -49,4 +49,8 @@ struct TRestoreMatch {
 TRestoreMatch MatchRecordedDevice(const TBackupRecord& rec,
                                   const std::vector<TPresentDevice>& present);
 
+// "yyyy-mm-dd" from an INF's DriverVer ("mm/dd/yyyy,version", or "m-d-yyyy,version" as a
+// driver key gives it); empty when it has no date.
+std::wstring DriverVerDate(const std::wstring& driverVer);
+
 }  // namespace zel
