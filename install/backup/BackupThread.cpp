@@ -83,6 +83,7 @@ void TBackupThread::Execute() {
   ErrMsg.clear();
   Results.clear();
   FRecords.clear();
+  FSourceThere.clear();
   FStopped = false;
   try {
     ResetBackupProgress();
@@ -231,9 +232,14 @@ void TBackupThread::BackupDevice(int index, const std::wstring& dir) {
             JoinPath(destDir, f), JoinPath(destDir, L"3\\" + f), JoinPath(destDir, L"2\\" + f),
             FDirIds.WinDir + L"system32\\" + f, FDirIds.WinDir + L"system32\\drivers\\" + f};
         for (const std::wstring& p : places) {
-          if (!FileThere(p)) continue;
           std::wstring key = p;
           for (wchar_t& c : key) c = towlower(c);
+          // Devices of one driver search the same places: the system folders do not change
+          // during a run, so each place is asked once.
+          auto known = FSourceThere.find(key);
+          bool there = known != FSourceThere.end() ? known->second
+                                                   : (FSourceThere[key] = FileThere(p));
+          if (!there) continue;
           // The same file found again through another listed folder: already copied.
           if (!copiedSources.insert(key).second) break;
           Log(L"      Saving " + p);

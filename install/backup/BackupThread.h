@@ -2,6 +2,7 @@
 // The backup worker: copies the driver files each device of the device list uses into a folder
 // per device below the chosen folder, with what a restore needs to put them back (a record of
 // the device, the INF's catalog, the driver-store package).
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ class TBackupThread : public TWorkerThread {
   std::wstring FPlatform;  // INF platform suffix of the system: "amd64", "x86", ...
   bool FStopped = false;
   class TDriverStore* FStore = nullptr;
+  std::map<std::wstring, bool> FSourceThere;  // searched places (lower case): file there?
   // Records written so far per device folder (devices of one name share a folder).
   std::vector<std::pair<std::wstring, std::vector<TBackupRecord>>> FRecords;
 };
