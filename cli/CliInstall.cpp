@@ -3,6 +3,8 @@
 // outcome, then the install report's path.
 #include <windows.h>
 
+#include <cwchar>
+
 #include "cli/CliCommands.h"
 #include "cli/CliMachine.h"
 #include "cli/ConsoleScanView.h"
@@ -24,7 +26,12 @@ TDrvInstallThread* volatile GRun = nullptr;
 BOOL WINAPI OnConsoleCtrl(DWORD type) {
   if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
   InterlockedExchange(&GCancelled, 1);
-  if (TDrvInstallThread* run = GRun) run->Terminate();
+  TDrvInstallThread* run = GRun;
+  if (run != nullptr) run->Terminate();
+  // Closing the console ends the process as soon as this returns: give the run the few
+  // seconds Windows allows to finish the device under way and end the restore point.
+  if (type == CTRL_CLOSE_EVENT && run != nullptr)
+    for (int i = 0; i < 45 && !run->Finished(); ++i) Sleep(100);
   return TRUE;
 }
 
@@ -122,6 +129,21 @@ int RunInstall(const TArgs& args) {
     }
   }
   SortDrvListByInstOrder(devices);
+  int offered = 0;
+  bool deviceOffered = false;
+  for (const TDrvRec& d : devices) {
+    if (d.nDriverDate.empty() || d.URL.empty()) continue;
+    ++offered;
+    if (d.DeviceUID == uid) deviceOffered = true;
+  }
+  if (!uid.empty() && !deviceOffered) {
+    Err(L"zelcli: no newer driver is offered for the device " + uid + L"\r\n");
+    return kExitUsage;
+  }
+  if (offered == 0) {
+    Out(L"All drivers are up to date; nothing to install.\r\n");
+    return kExitOk;
+  }
 
   ForceDirectories(m.Vars.PTmpDir);
   TInstallEnv ienv;
@@ -131,6 +153,12 @@ int RunInstall(const TArgs& args) {
   if (!m.Settings.devput32util.empty()) ienv.Devput32Name = m.Settings.devput32util;
   if (!m.Settings.devput64util.empty()) ienv.Devput64Name = m.Settings.devput64util;
   ienv.DebugSwitch = IsDebugMode() || m.Vars.ExtInstDebug;
+  // The pause before each helper run; end-to-end tests shorten it through the environment.
+  wchar_t pause[16] = L"";
+  if (GetEnvironmentVariableW(L"ZEL_INSTALL_PAUSE_MS", pause, 16) > 0 && pause[0] != 0) {
+    DWORD ms = wcstoul(pause, nullptr, 10);
+    ienv.Pause = [ms](DWORD) { Sleep(ms); };
+  }
   TConsoleInstallView view;
   TDrvInstallThread run(ienv, view);
   run.SingleInstallUID = uid;
@@ -189,7 +217,6 @@ int RunInstall(const TArgs& args) {
           run.ErrMsg + L"\r\n");
       return kExitLocalFailure;
   }
-  if (run.InstDevList().empty()) Out(L"No newer driver to install.\r\n");
   if (anyFailed) return kExitSomeFailed;
   return run.PcNeedReboot ? kExitRestartNeeded : kExitOk;
 }

@@ -73,9 +73,17 @@ TEST_F(CliInstall, BrokenDownloadsEndWithSomeDevicesFailed) {
   // Stale archives would hide the fault: start from nothing.
   test::DeleteTree(FPTmp + L"drivers");
   Faults("wrong_digest=1\n");
+  // The service notices a changed faults file by its time stamp (whole seconds).
+  Sleep(1100);
   test::TProcessResult r = Run(L"install --all");
   EXPECT_EQ(r.ExitCode, 6u) << r.Output;
   EXPECT_NE(r.Output.find("NOT INSTALLED"), std::string::npos) << r.Output;
+
+  Faults("no_offers=1\n");
+  Sleep(1100);
+  r = Run(L"install --all");
+  EXPECT_EQ(r.ExitCode, 0u) << r.Output;
+  EXPECT_NE(r.Output.find("nothing to install"), std::string::npos) << r.Output;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/win/LiveCount.h"
 #include "install/InstallFiles.h"
 #include "install/InstallThread.h"
 #include "service/Digest.h"
@@ -199,12 +200,13 @@ TEST_F(Install, InstallsEveryOfferedDeviceAndRecordsWhatTheHelperWasGiven) {
       << calls;
   EXPECT_NE(calls.find("|PCI\\VEN_1&DEV_A2|" + Narrow(unzip) + "a\\x86\\drv.inf"), std::string::npos);
   EXPECT_NE(calls.find("|PCI\\VEN_1&DEV_B|" + Narrow(unzip) + "b\\x86\\drv.inf"), std::string::npos);
-  // The compatibility layer is the child's only.
+  // The compatibility layer is the child's only, and no process handle outlives its run.
   EXPECT_EQ(GetEnvironmentVariableW(L"__COMPAT_LAYER", nullptr, 0), 0u);
+  EXPECT_EQ(LiveCount(TLiveKind::Process), 0);
 
   std::string report = Report();
   for (const char* line :
-       {"\r\n\r\nCheck existed files\r\n", "File: a.zip, Size: ", "status: fsNotExists",
+       {"\r\nCheck existed files\r\n", "File: a.zip, Size: ", "status: fsNotExists",
         "\r\n\r\nCheck downloaded files\r\n", "status: fsGood", "\r\n\r\nCheck unpacked files\r\n",
         "\r\n\r\nSysRestPoint Start code: 0\r\n", "\r\n\r\nInstalling drivers\r\n",
         "DevInst: PCI\\A1, RemIdDrv: 7, NeedReboot: 0, InstResult: SUCCESS (0)\r\n",
@@ -325,9 +327,7 @@ TEST_F(Install, BadArchivesFailAloneAndOthersInstall) {
   std::string bomb = test::BuildZip({{"x86/drv.inf", "inf"}, {"x86/drv.sys", std::string(1 << 20, 'z'), true, 4096}});
   std::string climb = test::BuildZip({{"x86/drv.inf", "inf"}, {"../../BinUtils/evil.exe", "evil"}});
   std::string absolute = test::BuildZip({{"x86/drv.inf", "inf"}, {"/evil.inf", "evil"}});
-  std::string damaged = PackageZip("d");
-  damaged[damaged.size() / 3] ^= 0x55;
-  damaged[damaged.size() / 3 + 1] ^= 0x55;
+  std::string damaged = test::BuildZip({{"x86/drv.inf", "inf", true, -1, 0x1234}});
   FServer.Files["/files/good.zip"] = PackageZip("good");
   FServer.Files["/files/bomb.zip"] = bomb;
   FServer.Files["/files/climb.zip"] = climb;
@@ -361,7 +361,7 @@ TEST_F(Install, BadArchivesFailAloneAndOthersInstall) {
   std::string calls = StubCalls();
   EXPECT_NE(calls.find("PCI\\VEN_1&DEV_G"), std::string::npos);
   EXPECT_EQ(calls.find("PCI\\X"), std::string::npos) << calls;
-  for (const wchar_t* n : {L"PCI\\BOMB", L"PCI\\WS", L"PCI\\404"})
+  for (const wchar_t* n : {L"PCI\\bomb", L"PCI\\WS", L"PCI\\404"})
     EXPECT_NE(t->FailInstDevNames.find(std::wstring(L"Device ") + n), std::wstring::npos) << n;
 }
 

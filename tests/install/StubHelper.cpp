@@ -8,11 +8,12 @@
 int wmain(int argc, wchar_t** argv) {
   FILE* log = _wfopen(L"stub_calls.log", L"ab");
   if (log != nullptr) {
-    fwprintf(log, L"argc=%d", argc);
-    for (int i = 1; i < argc; ++i) fwprintf(log, L"|%ls", argv[i]);
+    // Narrow text, so the test reads it as bytes.
+    std::fprintf(log, "argc=%d", argc);
+    for (int i = 1; i < argc; ++i) std::fprintf(log, "|%ls", argv[i]);
     wchar_t layer[64] = L"";
     GetEnvironmentVariableW(L"__COMPAT_LAYER", layer, 64);
-    fwprintf(log, L"|layer=%ls\n", layer);
+    std::fprintf(log, "|layer=%ls\n", layer);
     fclose(log);
   }
   std::printf("stub helper ran with %d arguments\n", argc - 1);
