@@ -30,6 +30,8 @@ int RunHide(const TParsedArgs& args);
 int RunUnhide(const TParsedArgs& args);
 int RunHidden(const TParsedArgs& args);
 int RunInstall(const TParsedArgs& args);
+int RunBackup(const TParsedArgs& args);
+int RunRestore(const TParsedArgs& args);
 
 // Writes text to standard output in the console code page (or UTF-16 to a real console).
 void Out(const std::wstring& text);

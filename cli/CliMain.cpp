@@ -58,6 +58,16 @@ const TCommand kCommands[] = {
       nullptr,
       false},
      RunInstall},
+    {{L"backup", L"every device's driver files into a folder per device under DIR",
+      {kDebugOption}, L"DIR", true},
+     RunBackup},
+    {{L"restore",
+      L"a backup's drivers back onto the devices they came from (needs administrator rights)",
+      {{L"--dry-run", nullptr, L"list what would be installed; run nothing", false, nullptr},
+       kDebugOption},
+      L"DIR",
+      true},
+     RunRestore},
 };
 
 const TCommand* FindCommand(const std::wstring& name) {

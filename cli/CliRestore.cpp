@@ -1,0 +1,125 @@
+// "restore DIR [--dry-run]": puts a backup made by "backup" back, each device folder's package
+// installed for the device it came from, if that device is present now.
+#include <windows.h>
+
+#include "cli/CliCommands.h"
+#include "cli/CliMachine.h"
+#include "core/DebugLog.h"
+#include "core/FileUtil.h"
+#include "core/win/Error.h"
+#include "devices/DevEnum.h"
+#include "install/HelperRun.h"
+#include "install/backup/Restore.h"
+#include "install/backup/RestoreHelper.h"
+#include "service/RegList.h"
+
+namespace zel::cli {
+namespace {
+
+bool RunsAsAdministrator() {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr;
+  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
+                                0, 0, 0, 0, 0, &admins))
+    return false;
+  // A filtered token (user account control, not elevated) holds the group deny-only: no.
+  BOOL member = FALSE;
+  if (!CheckTokenMembership(nullptr, admins, &member)) member = FALSE;
+  FreeSid(admins);
+  return member != FALSE;
+}
+
+std::wstring FolderName(const std::wstring& folder) {
+  return folder.substr(folder.find_last_of(L'\\') + 1);
+}
+
+std::wstring DeviceTitle(const TRestoreItem& item) {
+  std::wstring name = item.Record.DevName.empty() ? FolderName(item.Folder) : item.Record.DevName;
+  return name + L" [" + FolderName(item.Folder) + L"]";
+}
+
+}  // namespace
+
+int RunRestore(const TParsedArgs& args) {
+  std::wstring dir = args.Positional();
+  if (dir.empty()) {
+    Err(L"zelcli: restore needs the backup folder (zelcli restore DIR [--dry-run])\r\n");
+    return kExitUsage;
+  }
+  bool dryRun = args.Has(L"--dry-run");
+  if (!RunsAsAdministrator()) {
+    Err(L"zelcli: restoring drivers needs administrator rights (run it elevated)\r\n");
+    return kExitNeedAdmin;
+  }
+  DWORD attr = GetFileAttributesW(dir.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+    Err(L"zelcli: " + dir + L" is not a backup folder\r\n");
+    return kExitLocalFailure;
+  }
+  TCliMachine m;
+  PrepareMachine(m, args);
+
+  TDrvList devices;
+  TGUIDList classes;
+  std::wstring level;
+  TPlainDevListView listView;
+  try {
+    BuildDevList(devices, classes, level, listView);
+  } catch (const EOSError& e) {
+    Err(L"zelcli: the inventory failed at step " + level + L": " + e.Text() + L"\r\n");
+    return kExitLocalFailure;
+  }
+
+  std::vector<TRestoreItem> items = PlanRestore(dir, devices);
+  int ready = 0;
+  for (const TRestoreItem& item : items) {
+    switch (item.State) {
+      case TRestoreItem::NoRecord:
+        Out(L"skipped: " + FolderName(item.Folder) +
+            L" (no device record: a device without a driver, or an older backup)\r\n");
+        break;
+      case TRestoreItem::NotPresent:
+        Out(L"skipped: " + DeviceTitle(item) + L" (its device " + item.Record.DeviceUID +
+            L" is not present)\r\n");
+        break;
+      case TRestoreItem::NoInf:
+        Out(L"skipped: " + DeviceTitle(item) + L" (its INF is missing from the folder)\r\n");
+        break;
+      default:
+        ++ready;
+        Out(std::wstring(dryRun ? L"would install: " : L"to install: ") + DeviceTitle(item) +
+            L"\r\n  device " + item.PresentUID + (item.ByUID ? L"" : L" (found by hardware id)") +
+            L"\r\n  hardware id " + item.HardwareID + L"\r\n  INF " + item.InfPath + L"\r\n");
+    }
+  }
+  if (dryRun || ready == 0) {
+    Out(std::to_wstring(ready) + L" device(s) to restore" + (dryRun ? L" (dry run)" : L"") +
+        L".\r\n");
+    return kExitOk;
+  }
+
+  THelperRunOptions options;
+  options.Use32 = SystemIs32Bit();
+  options.DebugSwitch = IsDebugMode() || m.Vars.ExtInstDebug;
+  options.Log = [](const std::wstring& line) { DebugLog(L"  TRestore " + line); };
+  THelperSet helpers = WriteHelpers(
+      m.Vars.PTmpDir + L"BinUtils",
+      m.Settings.devput32util.empty() ? L"devput32.exe" : m.Settings.devput32util,
+      m.Settings.devput64util.empty() ? L"devput64.exe" : m.Settings.devput64util,
+      HelperBytesFromResources);
+  THelperRestoreInstaller installer(helpers, options, InstalledListEnv(m.Settings, m.Vars));
+  int installed = 0, failed = 0;
+  bool reboot = false;
+  InstallPlanned(items, installer, [&](const TRestoreItem& item) {
+    bool ok = item.State == TRestoreItem::Installed;
+    (ok ? installed : failed)++;
+    reboot = reboot || item.NeedReboot;
+    Out(std::wstring(ok ? L"installed: " : L"failed: ") + DeviceTitle(item) + L"  " + item.Text +
+        (item.NeedReboot ? L"  restart needed" : L"") + L"\r\n");
+  });
+  Out(std::to_wstring(installed) + L" installed, " + std::to_wstring(failed) + L" failed.\r\n");
+  if (failed > 0) return kExitSomeFailed;
+  return reboot ? kExitRestartNeeded : kExitOk;
+}
+
+}  // namespace zel::cli
