@@ -240,8 +240,8 @@ TEST_F(CliBackup, FailuresHaveTheirOwnExitCodes) {
     const char* text;
   } cases[] = {
       {L"backup \"" + FTemp.File(L"file") + L"\\sub\"", 5, "cannot be created"},
-      {L"backup", 2, "backup needs the folder"},
-      {L"restore", 2, "restore needs the backup folder"},
+      {L"backup", 2, "backup needs DIR"},
+      {L"restore", 2, "restore needs DIR"},
       {L"restore \"" + FTemp.File(L"missing") + L"\"", 5, "is not a backup folder"},
   };
   for (const Case& c : cases) {
