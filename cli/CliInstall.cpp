@@ -10,6 +10,7 @@
 #include "cli/CliScan.h"
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
+#include "core/win/Elevation.h"
 #include "install/InstallThread.h"
 #include "service/HttpProxy.h"
 #include "service/PacketPipeline.h"
@@ -35,19 +36,6 @@ BOOL WINAPI OnConsoleCtrl(DWORD type) {
   return TRUE;
 }
 
-bool IsAdministrator() {
-  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-  PSID admins = nullptr;
-  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
-                                0, 0, 0, 0, 0, &admins))
-    return false;
-  // Under user account control the group is present but deny-only until elevated: the check
-  // below then says no, as it should.
-  BOOL member = FALSE;
-  if (!CheckTokenMembership(nullptr, admins, &member)) member = FALSE;
-  FreeSid(admins);
-  return member != FALSE;
-}
 
 class TConsoleInstallView : public TNullInstallView {
  public:
@@ -89,7 +77,7 @@ int RunInstall(const TParsedArgs& args) {
     return kExitUsage;
   }
   std::wstring uid = uids.empty() ? L"" : uids[0];
-  if (!IsAdministrator()) {
+  if (!RunsAsAdministrator()) {
     Err(L"zelcli: installing drivers needs administrator rights (run it elevated)\r\n");
     return kExitNeedAdmin;
   }

@@ -6,6 +6,7 @@
 #include "cli/CliMachine.h"
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
+#include "core/win/Elevation.h"
 #include "core/win/Error.h"
 #include "devices/DevEnum.h"
 #include "install/HelperRun.h"
@@ -16,18 +17,6 @@
 namespace zel::cli {
 namespace {
 
-bool RunsAsAdministrator() {
-  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-  PSID admins = nullptr;
-  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
-                                0, 0, 0, 0, 0, &admins))
-    return false;
-  // A filtered token (user account control, not elevated) holds the group deny-only: no.
-  BOOL member = FALSE;
-  if (!CheckTokenMembership(nullptr, admins, &member)) member = FALSE;
-  FreeSid(admins);
-  return member != FALSE;
-}
 
 std::wstring FolderName(const std::wstring& folder) {
   return folder.substr(folder.find_last_of(L'\\') + 1);

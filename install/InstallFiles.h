@@ -42,8 +42,6 @@ THandle OpenLocked(const std::wstring& path);
 // MD5 of everything from the handle's start, as 32 upper-case hexadecimal digits.
 std::wstring MD5OfHandle(HANDLE file);
 
-// True when the process runs with the Administrators group enabled (elevated).
-bool RunsElevated();
 // Gives a folder of ours a protected access list: SYSTEM and Administrators full control,
 // Users read and execute, inherited by everything in it. For the folders we unpack into and run
 // from while elevated, so that no unprivileged process can swap a file we are about to run.

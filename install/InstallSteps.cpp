@@ -12,6 +12,7 @@
 
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
+#include "core/text/LocalStamp.h"
 #include "core/win/Error.h"
 #include "install/InstallFiles.h"
 #include "install/InstallThread.h"
@@ -33,14 +34,6 @@ int64_t SizeFromText(const std::wstring& text) {
 
 int64_t RoundMB(int64_t bytes) { return static_cast<int64_t>(std::llround(bytes / 1024.0 / 1024.0)); }
 
-std::wstring NowText() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  wchar_t buf[32];
-  swprintf(buf, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
-           t.wMinute, t.wSecond);
-  return buf;
-}
 
 }  // namespace
 
@@ -133,7 +126,7 @@ void TDrvInstallThread::ShowArchiveProgress() {
 }
 
 int TDrvInstallThread::RecheckFiles() {
-  AddReportLine(L"Recheck files started: " + NowText());
+  AddReportLine(L"Recheck files started: " + LocalDateTimeText());
   FTotArcCnt = static_cast<int>(FUrlList.size());
   int failures = 0;
   for (size_t n = 0; n < FUrlList.size(); ++n) {
@@ -172,7 +165,7 @@ int TDrvInstallThread::RecheckFiles() {
                   FileStatName(s));
   }
   int result = failures == static_cast<int>(FUrlList.size()) ? -1 : failures == 0 ? 1 : 0;
-  AddReportLine(L"Recheck files finished: " + NowText());
+  AddReportLine(L"Recheck files finished: " + LocalDateTimeText());
   return result;
 }
 

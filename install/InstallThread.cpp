@@ -7,20 +7,12 @@
 #include "core/FileUtil.h"
 #include "core/text/Convert.h"
 #include "core/text/LocalStamp.h"
+#include "core/win/Elevation.h"
 #include "core/win/Error.h"
 #include "install/InstallFiles.h"
 
 namespace zel {
 namespace {
-
-std::wstring NowText() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  wchar_t buf[32];
-  swprintf(buf, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
-           t.wMinute, t.wSecond);
-  return buf;
-}
 
 // Keeps Windows awake for the life of the run, on every way out.
 class TAwakeGuard {
@@ -78,7 +70,7 @@ TDrvInstallThread::TDrvInstallThread(TInstallEnv env, TInstallView& view)
     }
   }
   std::wstring binUtils = FEnv.Vars->PTmpDir + L"BinUtils";
-  FElevated = RunsElevated();
+  FElevated = RunsAsAdministrator();
   if (FElevated && ForceDirectories(binUtils)) SecureFolder(binUtils);
   FHelpers = WriteHelpers(binUtils, FEnv.Devput32Name, FEnv.Devput64Name, FEnv.HelperBytes);
 }
@@ -108,7 +100,7 @@ void TDrvInstallThread::AddReportLine(const std::wstring& line) {
 }
 
 void TDrvInstallThread::LogCancelButton() {
-  AddReportLine(L"Cancel button pushed: " + NowText());
+  AddReportLine(L"Cancel button pushed: " + LocalDateTimeText());
 }
 
 TInstallProgress TDrvInstallThread::Snapshot() const {
@@ -235,7 +227,7 @@ void TDrvInstallThread::Run() {
     FView.StartGaugeAnimation();
     FView.ShowRestorePointText();
   });
-  TRestorePointStatus begin = RestorePoint(100, 0, L"Install driver updates: " + NowText());
+  TRestorePointStatus begin = RestorePoint(100, 0, L"Install driver updates: " + LocalDateTimeText());
   Synchronize([this] { FView.StopGaugeAnimation(); });
   Log(L"BeginRestore SRSetRestorePointW error code: " + RestorePointStatusText(begin.Status) +
       L"(" + std::to_wstring(begin.Status) + L")");

@@ -1,5 +1,7 @@
 #include "scan/ScanThread.h"
 
+#include "core/text/LocalStamp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -38,14 +40,6 @@ int ProgressPercent(int done, int total) {
   return static_cast<int>(std::nearbyint(static_cast<double>(done) / total * 100.0));
 }
 
-std::wstring LocalTimeText() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  wchar_t buf[32];
-  swprintf(buf, 32, L"%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
-           t.wMinute, t.wSecond);
-  return buf;
-}
 
 TDateTime LocalNowDateTime() {
   SYSTEMTIME t;
@@ -318,7 +312,7 @@ void TScanThread::ShowInternetErrorPrompt() {
     FView.ShowWait();
     bool retry = FView.AskRetry(FView.Text(L"strrsNeedInternet"));
     if (FEnv.Store.ReadFlagStr(L"firstnoinet").empty())
-      FEnv.Store.WriteFlagStr(L"firstnoinet", LocalTimeText() + L" " + FEnv.Vars->UTimeZone);
+      FEnv.Store.WriteFlagStr(L"firstnoinet", LocalDateTimeText() + L" " + FEnv.Vars->UTimeZone);
     if (!retry) {
       std::string em = Base64Encode(WideToAnsi(ErrMsg_i));
       FView.OpenURL(InternetProblemURL(ApiUrlInputsFrom(*FEnv.Settings, *FEnv.Vars, FEnv.Store), ErrCode_i,
