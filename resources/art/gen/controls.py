@@ -38,8 +38,8 @@ def buttons():
 
 def chrome_button(glyph, state):
     """The 14 x 14 close and minimise buttons that sit on the blue headers."""
-    back = {"na": "", "a": rect(0, 0, 14, 14, WHITE, 3, 'fill-opacity="0.22"'),
-            "dn": rect(0, 0, 14, 14, "#000000", 3, 'fill-opacity="0.22"')}[state]
+    back = {"na": "", "a": rect(0, 0, 14, 14, WHITE, RADIUS, 'fill-opacity="0.22"'),
+            "dn": rect(0, 0, 14, 14, "#000000", RADIUS, 'fill-opacity="0.22"')}[state]
     d = "M4,4 L10,10 M10,4 L4,10" if glyph == "close" else "M3.5,9.5 H10.5"
     return document(14, 14, [back, path(d, stroke=WHITE, width=1.6)])
 

@@ -4,10 +4,11 @@ button and chooser outline.
 The strip (495 x 25) sits at 10,50 on the 750 x 75 header, so it repeats the header's gradient for
 those rows and joins it without a seam. Tab k (1 to 4) spans x 4 + 120 (k - 1) to 118 + 120 (k - 1).
 """
-from svg import FRAME, HEADER_AT_40, HEADER_BOTTOM, HEADER_TOP, WHITE, defs, document, path, rect
+from svg import (FRAME, HEADER_AT_40, HEADER_BOTTOM, HEADER_TOP, RADIUS, WHITE, defs, document,
+                 path, rect)
 
 STRIP_W, STRIP_H, STRIP_Y = 495, 25, 50
-TAB_W, TAB_STEP, TAB_X0, TAB_TOP, TAB_R = 114, 120, 4, 3, 4
+TAB_W, TAB_STEP, TAB_X0, TAB_TOP, TAB_R = 114, 120, 4, 3, RADIUS
 
 
 def tab_path(k):
@@ -61,7 +62,7 @@ CH_W, CH_H, BTN_X, BTN_Y, BTN_W, BTN_H = 365, 197, 327, 177, 38, 20
 
 
 def chooser_outline():
-    r, b = 6, 3   # b: the language button's own corner radius
+    r = b = RADIUS   # b, at the bottom, is also the language button's own corner radius
     return (f"M{r},0 H{CH_W - r} A{r},{r} 0 0 1 {CH_W},{r} V{CH_H - b} "
             f"A{b},{b} 0 0 1 {CH_W - b},{CH_H} H{BTN_X + b} A{b},{b} 0 0 1 {BTN_X},{CH_H - b} "
             f"V{BTN_Y} H{r} A{r},{r} 0 0 1 0,{BTN_Y - r} V{r} A{r},{r} 0 0 1 {r},0 Z")
@@ -73,6 +74,6 @@ def chooser():
         extra='shape-rendering="crispEdges"')
     # the footer's language button; the current flag (24 x 18) is laid over it at 3,1
     yield "btn_flags_closed_na", "png", BTN_W, BTN_H, document(BTN_W, BTN_H, [
-        rect(0.5, 0.5, BTN_W - 1, BTN_H - 1, WHITE, 3, f'stroke="{FRAME}" stroke-width="1"'),
+        rect(0.5, 0.5, BTN_W - 1, BTN_H - 1, WHITE, RADIUS, f'stroke="{FRAME}" stroke-width="1"'),
         path("M29,11.5 L32,8.5 L35,11.5", stroke="#5B6673", width=1.6),
     ])
