@@ -73,6 +73,18 @@ std::wstring ServiceUrl() {
   return url;
 }
 
+// A message dialog nobody expects would wait for a person for ever: note its text and cancel it.
+std::wstring gUnexpected;
+bool gExpectDialogs = false;
+void CALLBACK CancelUnexpectedDialogs(HWND, UINT, UINT_PTR, DWORD) {
+  if (gExpectDialogs) return;
+  ui::TInfoForm& dialog = ui::InfoForm();
+  if (!dialog.InModal() || !IsWindowVisible(dialog.Hwnd())) return;
+  gUnexpected += dialog.Message().Text() + L"\n";
+  PostMessageW(dialog.BtnCancel().Hwnd(), BM_CLICK, 0, 0);
+  PostMessageW(dialog.BtnOK().Hwnd(), BM_CLICK, 0, 0);
+}
+
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,8 +97,13 @@ class MainWindow : public ::testing::Test {
     m.Settings.LastScanDatei = 0;
     m.Settings.odDrivers = 0;
     lang::SetActiveLanguage(1);
+    gUnexpected.clear();
+    gExpectDialogs = false;
+    FWatchdog = SetTimer(nullptr, 0, 200, CancelUnexpectedDialogs);
   }
   void TearDown() override {
+    KillTimer(nullptr, FWatchdog);
+    EXPECT_EQ(std::string(gUnexpected.begin(), gUnexpected.end()), "") << "unexpected message dialogs";
     Faults("");
     FForm.reset();
     ui::DestroyDialogs();
@@ -101,6 +118,7 @@ class MainWindow : public ::testing::Test {
     env.Info = &m.Info;
     env.Switches = switches;
     FForm = std::make_unique<ui::TMainForm>(env);
+    EXPECT_TRUE(FForm->Alive());
     FForm->Start();
     EXPECT_TRUE(PumpUntil([&] { return FForm->CountDone(); }));
     Pump(100);
@@ -142,6 +160,7 @@ class MainWindow : public ::testing::Test {
 
   std::unique_ptr<ui::TMainForm> FForm;
   std::wstring FState;
+  UINT_PTR FWatchdog = 0;
 };
 
 // The offers in the order the results page must list them.
@@ -221,6 +240,7 @@ TEST_F(MainWindow, UnreachableServiceAsksRetryThenCancelAndShowsNoError) {
   // The warning is modal inside the scan's synchronised call: answer it from a timer.
   gPrompts = 0;
   gAnswered = false;
+  gExpectDialogs = true;
   UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerRetryThenCancel);
   Scan();
   KillTimer(nullptr, timer);
@@ -287,7 +307,8 @@ TEST_F(MainWindow, SettingsAreWrittenWhenTheSessionEnds) {
   Machine().Settings.tDrivers = 4242;
   SendMessageW(form.Hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
   SendMessageW(form.Hwnd(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-  TSettings stored;
+  TSettings stored = Machine().Settings;
+  stored.tDrivers = 0;
   ReadStoredSettings(stored);
   EXPECT_EQ(stored.tDrivers, 4242);
 }

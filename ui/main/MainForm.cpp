@@ -199,11 +199,9 @@ void TMainForm::OpenLanguageChooser() {
 void TMainForm::ShowMainForm() {
   ShowWindow(Hwnd(), IsIconic(Hwnd()) ? SW_RESTORE : SW_SHOWNORMAL);
   BringWindowToTop(Hwnd());
-  // The foreground lock lets a program that just got a key press take the foreground.
-  bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-  if (!ctrl) keybd_event(VK_MENU, 0, 0, 0);
+  // No synthesised Alt press around this: its release reaches the window as a menu key and
+  // opens the system menu's modal loop.
   SetForegroundWindow(Hwnd());
-  if (!ctrl) keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
   RestoredFromTray = true;
 }
 

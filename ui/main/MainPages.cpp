@@ -363,6 +363,7 @@ void TMainForm::CountDone(TScanThread& t) {
   DebugLog(L"Set up active page");
   if (plan.ShowWindow) ShowMainForm();
   SetActivePage(CurrPg, CurrSubPg, true);
+
   DebugLog(L"Set up active page success");
   if (FSplash) FSplash.reset();
 }

@@ -75,7 +75,9 @@ bool TTrayIcon::HandleMessage(UINT msg, WPARAM, LPARAM lParam) {
   if (FTaskbarCreated && msg == FTaskbarCreated) {
     // Explorer started again and knows no icon of ours.
     if (FOwner) {
-      FAdded = false;
+      // A shell that kept the icon would refuse a second add of it.
+      FAdded = true;
+      Remove();
       Add(FOwner, FMsg, FIcon, FHint);
     }
     return true;
