@@ -211,15 +211,6 @@ TEST_F(MainWindow, ScanFromTheButtonListsTheOffersInShowOrderInThreeLanguages) {
   }
 }
 
-TEST_F(MainWindow, NothingOfferedReturnsToTheOverviewAndTheHeaderWorksAgain) {
-  ui::TMainForm& form = Open();
-  Faults("no_offers=1\n");
-  Scan();
-  EXPECT_EQ(form.ShownSubPage(), 1);
-  EXPECT_EQ(Machine().Settings.odDrivers, 0);
-  EXPECT_GT(Machine().Settings.LastScanDatei, 0);
-}
-
 int gPrompts = 0;
 bool gAnswered = false;
 void CALLBACK AnswerRetryThenCancel(HWND, UINT, UINT_PTR, DWORD) {

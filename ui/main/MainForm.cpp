@@ -113,7 +113,7 @@ void TMainForm::BuildFooter() {
   BtnLbAbout.Create(FFooter.Hwnd(), 706, 17, 44, 18, L"");
   for (TLabel* l : {&BtnLbSettings, &BtnLbHelp, &BtnLbAbout}) {
     l->SetLink(true);
-    l->SetColor(RGB(255, 255, 255));
+    l->SetColor(Rgb(0x1565C0));
   }
   BtnLbSettings.OnClick = [this] {
     if (PgHeadInact) return;

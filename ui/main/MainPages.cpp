@@ -258,7 +258,7 @@ void TMainForm::SetActivePage(int page, int subPage, bool init) {
           FTray.ShowBalloon(lang::Msg(L"strrsWarning"), ts6LabelCount.Text());
       }
       ts6BtnUpdateNow.Reset();
-      BtnLbSettings.SetColor(RGB(255, 255, 255));
+      BtnLbSettings.SetColor(Rgb(0x1565C0));
       Fillts6sgDrvList();
     }
     UpdPgControl.SetActivePage(subPage - 1);
@@ -376,7 +376,7 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
   if (FExiting) return;
   StopBusyProgress();
   EnableWindow(BtnLbSettings.Hwnd(), TRUE);
-  BtnLbSettings.SetColor(RGB(255, 255, 255));
+  BtnLbSettings.SetColor(Rgb(0x1565C0));
   InfoForm().ErrMsgFull = t.ErrMsgFull;
   // An exception inside the worker is a failure even though no service error was recorded.
   const bool raised = !t.FatalError.empty();
