@@ -101,11 +101,11 @@ class TGalleryForm : public TForm {
     FGrid.OnDrawCell = [this](HDC dc, int col, int row, const RECT& r, bool) { DrawCell(dc, col, row, r); };
 
     FFooter.Create(Hwnd(), 0, 535, 750, 50, Rgb(0xFFFFFF));
-    FLangButton.Create(FFooter.Hwnd(), 560, 12, 38, 20, L"btn_flags_closed_na");
+    FLangButton.Create(FFooter.Hwnd(), 500, 12, 38, 20, L"btn_flags_closed_na");
     FFlag.Create(FLangButton.Hwnd(), 4, 1, 24, 18, L"flag_" + std::to_wstring(lang::ActiveLanguage()));
     FLangButton.OnClick = [this] { OpenChooser(); };
     FFlag.OnClick = [this] { OpenChooser(); };
-    FAboutLink.Create(FFooter.Hwnd(), 610, 14, 130, 18, lang::Text(L"TAboutForm", L"Caption"));
+    FAboutLink.Create(FFooter.Hwnd(), 550, 14, 190, 18, lang::Text(L"TAboutForm", L"Caption"));
     FAboutLink.SetLink(true);
     FAboutLink.SetColor(Rgb(0x1565C0));
     FAboutLink.OnClick = FButtons[3].OnClick;

@@ -32,6 +32,25 @@ size_t Differences(const TImage& a, const TImage& b) {
   return n;
 }
 
+// Runs the gallery and waits for it to end (at most two minutes). No pipes and no inherited
+// handles: a helper process that Wine starts on the gallery's behalf would inherit a pipe and
+// keep the reader waiting long after the gallery ended.
+DWORD RunGallery(const std::wstring& commandLine) {
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = commandLine;
+  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0xFFFFFFFF;
+  CloseHandle(pi.hThread);
+  DWORD code = 0xFFFFFFFE;
+  if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(pi.hProcess, &code);
+  else
+    TerminateProcess(pi.hProcess, code);
+  CloseHandle(pi.hProcess);
+  return code;
+}
+
 // A language name as the chooser draws it (white, underlined, 9 points on 404040).
 TImage RenderChooserLabel(const std::wstring& text, int w, int h) {
   THost host(w + 10, h + 10);
@@ -70,9 +89,8 @@ TEST(GalleryScreenshots, ThreeLanguagesNoneBlankAndCjkDrawnAsLetters) {
   const int labelX[3] = {39, 158, 278}, labelW[3] = {82, 83, 83};
   for (const auto& language : languages) {
     SCOPED_TRACE(testing::Message() << "language " << language.Id);
-    TProcessResult run = RunProcess(L"\"" + gallery + L"\" --lang " + std::to_wstring(language.Id) + L" --out \"" +
-                                    out + L"\"");
-    ASSERT_EQ(0u, run.ExitCode) << run.Output;
+    ASSERT_EQ(0u, RunGallery(L"\"" + gallery + L"\" --lang " + std::to_wstring(language.Id) + L" --out \"" +
+                             out + L"\""));
     for (const wchar_t* what : kShots) {
       const std::wstring file = out + L"\\gallery-" + language.Code + L"-" + what + L".png";
       TImage shot = LoadPng(file);

@@ -127,6 +127,16 @@ TEST(SkinButton, StatesCaptionMoveAndOneClickHandlerForPictureAndCaption) {
   }
 }
 
+TEST(SkinButton, LongCaptionIsDrawnSmallerToFit) {
+  test::THost host;
+  TSkinButton button;
+  ASSERT_TRUE(button.Create(host.Hwnd(), 0, 0, 40, 20, L"btn_test", L"OK"));
+  const int shortHeight = button.Caption().MeasureText().cy;
+  button.SetCaption(L"Wwww");
+  EXPECT_LE(button.Caption().MeasureText().cx, 34);
+  EXPECT_LT(button.Caption().MeasureText().cy, shortHeight);
+}
+
 TEST(SkinButton, MissingPicturesLeaveAWorkingButton) {
   test::THost host;
   TSkinButton button;

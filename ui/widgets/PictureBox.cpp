@@ -68,19 +68,30 @@ bool TSkinButton::Create(HWND parent, int x, int y, int w, int h, const std::wst
   if (!FLabel.Create(Hwnd(), 0, 0, w, h, caption)) return false;
   FLabel.SetAlign(TAlign::Center);
   FLabel.SetColor(RGB(255, 255, 255));
-  TFontSpec font;
-  font.Points = 10;
-  FLabel.SetFont(font);
-  // Vertically centred single line: the label is as tall as its text, in the middle.
-  SIZE text = FLabel.MeasureText();
-  FLabel.SetBounds(0, (h - text.cy) / 2, w, text.cy);
   FLabel.ForwardMouseTo(this);
+  FitCaption();
   return true;
 }
 
 void TSkinButton::SetCaption(const std::wstring& caption) {
   SetText(caption);
   FLabel.SetText(caption);
+  FitCaption();
+}
+
+void TSkinButton::FitCaption() {
+  // Captions of every language must fit the picture: one point smaller at a time, down to 6.
+  const int w = Width(), h = Height();
+  TFontSpec font;
+  SIZE text{0, 0};
+  for (font.Points = 10; font.Points >= 6; --font.Points) {
+    FLabel.SetFont(font);
+    text = FLabel.MeasureText();
+    if (text.cx <= w - 6) break;
+  }
+  // Vertically centred single line: the label is as tall as its text, in the middle.
+  const int d = FLabelMoved ? 1 : 0;
+  FLabel.SetBounds(d, (h - text.cy) / 2 + d, w, text.cy);
 }
 
 std::wstring TSkinButton::PictureName() const { return FBase + kStateSuffix[static_cast<int>(FState)]; }

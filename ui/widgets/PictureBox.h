@@ -68,6 +68,7 @@ class TSkinButton : public TWindow {
 
  private:
   void SetState(TButtonState state);
+  void FitCaption();
   std::wstring FBase;
   TPicture FPictures[3];
   TButtonState FState = TButtonState::Normal;

@@ -2,6 +2,10 @@
 
 #include <windowsx.h>
 
+#include <cstring>
+#include <exception>
+
+#include "core/DebugLog.h"
 #include "core/win/LiveCount.h"
 
 namespace zel::ui {
@@ -74,7 +78,17 @@ LRESULT CALLBACK TWindow::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     LiveRelease(TLiveKind::Window);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
-  return self->HandleMessage(msg, wParam, lParam);
+  // Nothing may unwind through the system's dispatch: a failing handler is logged and the
+  // message gets the default answer.
+  try {
+    return self->HandleMessage(msg, wParam, lParam);
+  } catch (const std::exception& e) {
+    DebugLog(L"  TWindow message " + std::to_wstring(msg) + L" failed: " +
+             std::wstring(e.what(), e.what() + strlen(e.what())));
+  } catch (...) {
+    DebugLog(L"  TWindow message " + std::to_wstring(msg) + L" failed");
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 LRESULT TWindow::Default(UINT msg, WPARAM wParam, LPARAM lParam) {
