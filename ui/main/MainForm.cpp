@@ -91,7 +91,8 @@ void TMainForm::BuildHeader() {
   FPageStrip.OnClick = [this] { HeaderClick(); };
   const int xs[4] = {24, 144, 264, 384};
   for (int i = 0; i < 4; ++i) {
-    PgHeadLabel[i].Create(FPageStrip.Hwnd(), xs[i], 4, 96, 18, L"");
+    // Each tab is 114 pixels wide; long titles (Russian) use all of it.
+    PgHeadLabel[i].Create(FPageStrip.Hwnd(), xs[i] - 9, 4, 114, 18, L"");
     PgHeadLabel[i].SetAlign(TAlign::Center);
     // The labels stand on the strip: the strip's hit regions decide what a click means.
     PgHeadLabel[i].ForwardMouseTo(&FPageStrip);

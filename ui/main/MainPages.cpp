@@ -113,10 +113,10 @@ void TMainForm::BuildScanning(TPanel& page) {
   ts5Gauge2.Create(p, 4, 76, 740, 20);
   ts5GridHead.Create(p, 4, 100, 740, 24, L"bg_step2_table_head");
   ts5LabelClass.Create(ts5GridHead.Hwnd(), 61, 4, 300, 16, L"");
-  ts5LabelClass.SetColor(RGB(255, 255, 255));
+  ts5LabelClass.SetColor(Rgb(0x404850));
   ts5LabelCount.Create(ts5GridHead.Hwnd(), 499, 4, 241, 16, L"");
   ts5LabelCount.SetAlign(TAlign::Center);
-  ts5LabelCount.SetColor(RGB(255, 255, 255));
+  ts5LabelCount.SetColor(Rgb(0x404850));
   ts5sgGuidList.Create(p, 4, 124, 740, 336, L"ts5sgGuidList");
   ts5sgGuidList.SetBackground(Rgb(0xF5F8FA));
   ts5sgGuidList.SetRowHeight(42);
