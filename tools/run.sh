@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The main job: on a fresh Debian 12 machine, installs and builds everything, starts the
 # reference driver service with the sample catalog at the local profile's address
-# (http://127.0.0.1:8642), and runs a full scan of a simulated PC under Wine with the
-# command-line front end, printing the drivers the service offers.
-#   tools/run.sh [zelcli arguments]       (default: scan)
+# (http://127.0.0.1:8642) and runs Zelmarine.exe under Wine on a simulated PC.
+#   tools/run.sh                    the windowed program: on $DISPLAY it opens there and stays
+#                                   until you exit it; without a display it runs on a virtual
+#                                   one, scans, saves a screenshot of the results page as
+#                                   build/screenshots/run-results.png, closes and exits 0
+#   tools/run.sh <zelcli arguments> the headless front end instead (scan, inventory, --help)
 # The simulated PC is the device fixture of the tests (about 300 devices) imported into a Wine
 # prefix of its own (build/runprefix); the tests' prefix is left alone.
 set -euo pipefail
@@ -40,7 +43,27 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-[ $# -gt 0 ] || set -- scan
+if [ $# -eq 0 ]; then
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "run: Zelmarine is open on $DISPLAY; exit it from its notification-area menu or with the close button"
+    "$build/wine-run" "$build/ui/Zelmarine.exe"
+    exit $?
+  fi
+  shot=$build/screenshots/run-results.png
+  rm -f "$shot"
+  set +e
+  "$build/wine-run" "$build/tests/mainwin/zel_drive.exe" "Z:${build//\//\\}\\ui\\Zelmarine.exe" \
+    "Z:${shot//\//\\}"
+  rc=$?
+  set -e
+  if [ "$rc" -eq 0 ] && [ -f "$shot" ]; then
+    echo "run: Zelmarine scanned the simulated PC; the results page is saved as $shot"
+    exit 0
+  fi
+  echo "run: the windowed run failed ($rc); the debug log is in the prefix's temporary folder" >&2
+  exit 1
+fi
+
 set +e
 "$build/wine-run" "$build/cli/zelcli.exe" "$@" </dev/null
 rc=$?

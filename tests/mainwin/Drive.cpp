@@ -1,0 +1,140 @@
+// Drives a real Zelmarine.exe as a person would: waits for the overview, clicks the scan
+// button, waits for the results page, saves a screenshot of the window, then exits the program
+// through its tray menu command.
+//   zel_drive.exe <Zelmarine.exe> <screenshot.png> [--second] [program arguments...]
+// Without "/service" among the arguments, ZEL_REFSERVICE_URL (when set) is passed as one.
+// --second: once the results show, a second start must hand over and end by itself.
+// Exit code: 0 when the results page was reached and the program ended with 0.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/gallery/Shot.h"
+
+namespace {
+
+struct TFind {
+  DWORD Pid;
+  HWND Found;
+};
+
+BOOL CALLBACK FindMainWindowProc(HWND w, LPARAM p) {
+  auto* f = reinterpret_cast<TFind*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  wchar_t cls[64] = L"";
+  GetClassNameW(w, cls, 64);
+  if (owner == f->Pid && wcscmp(cls, L"TMainForm") == 0) {
+    f->Found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindMainWindow(DWORD pid) {
+  TFind f{pid, nullptr};
+  EnumWindows(FindMainWindowProc, reinterpret_cast<LPARAM>(&f));
+  return f.Found;
+}
+
+// The first descendant with that window text (and class, when given).
+HWND FindChild(HWND parent, const wchar_t* text, const wchar_t* cls = nullptr) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t buf[128] = L"", name[64] = L"";
+    GetWindowTextW(c, buf, 128);
+    GetClassNameW(c, name, 64);
+    if ((!text || wcscmp(buf, text) == 0) && (!cls || wcscmp(name, cls) == 0)) return c;
+    if (HWND d = FindChild(c, text, cls)) return d;
+  }
+  return nullptr;
+}
+
+bool PageVisible(HWND main, const wchar_t* page) {
+  HWND p = FindChild(main, page);
+  return p && IsWindowVisible(p);
+}
+
+template <class F>
+bool WaitFor(F done, DWORD limitMs) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > limitMs) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+int Fail(const char* what) {
+  fprintf(stderr, "drive: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return Fail("usage: zel_drive <Zelmarine.exe> <screenshot.png> [--second] [arguments]");
+  std::wstring exe = argv[1], png = argv[2], args;
+  bool second = false, service = false;
+  for (int i = 3; i < argc; ++i) {
+    if (wcscmp(argv[i], L"--second") == 0) {
+      second = true;
+      continue;
+    }
+    if (_wcsicmp(argv[i], L"/service") == 0) service = true;
+    args += std::wstring(L" ") + argv[i];
+  }
+  wchar_t url[256] = L"";
+  if (!service && GetEnvironmentVariableW(L"ZEL_REFSERVICE_URL", url, 256) > 0) args += std::wstring(L" /service ") + url;
+
+  std::wstring cmd = L"\"" + exe + L"\"" + args;
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return Fail("the program could not be started");
+  HWND main = nullptr;
+  if (!WaitFor([&] { return (main = FindMainWindow(pi.dwProcessId)) && IsWindowVisible(main) && PageVisible(main, L"TabSheet4"); }, 120000))
+    return Fail("no overview page within two minutes");
+  HWND scan = FindChild(FindChild(main, L"TabSheet4"), nullptr, L"ZelButton");
+  if (!scan) return Fail("no scan button on the overview");
+  Sleep(300);
+  PostMessageW(scan, BM_CLICK, 0, 0);
+  if (!WaitFor([&] { return PageVisible(main, L"TabSheet5"); }, 20000)) return Fail("the scanning page did not show");
+  bool results = WaitFor([&] { return PageVisible(main, L"TabSheet6") || PageVisible(main, L"TabSheet4"); }, 300000) &&
+                 PageVisible(main, L"TabSheet6");
+  Sleep(500);
+  RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Sleep(300);
+  zel::test::TImage shot = zel::test::CaptureWindow(main);
+  const size_t slash = png.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) CreateDirectoryW(png.substr(0, slash).c_str(), nullptr);
+  bool saved = zel::test::SavePng(shot, png);
+  int rc = 0;
+  if (!results) rc = Fail("the scan did not end on the results page");
+  if (!saved) rc = Fail("the screenshot could not be saved");
+
+  if (second && rc == 0) {
+    std::wstring again = L"\"" + exe + L"\"";
+    PROCESS_INFORMATION pi2{};
+    if (!CreateProcessW(exe.c_str(), &again[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi2)) {
+      rc = Fail("the second start could not be made");
+    } else {
+      if (WaitForSingleObject(pi2.hProcess, 30000) != WAIT_OBJECT_0) rc = Fail("a second start did not hand over and end");
+      if (!IsWindow(main) || !PageVisible(main, L"TabSheet6")) rc = Fail("the second start disturbed the first");
+      CloseHandle(pi2.hThread);
+      CloseHandle(pi2.hProcess);
+    }
+  }
+
+  PostMessageW(main, WM_COMMAND, 3, 0);  // the tray menu's Exit
+  if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
+    TerminateProcess(pi.hProcess, 1);
+    return Fail("the program did not end after Exit");
+  }
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  if (code != 0) rc = Fail("the program ended with a non-zero code");
+  if (rc == 0) fwprintf(stdout, L"drive: results page saved as %ls\n", png.c_str());
+  return rc;
+}

@@ -1,0 +1,323 @@
+// The main window in this process, driven by window messages as a person would drive it: the
+// fixture machine, the reference service, screenshots of the scan pages in three languages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "core/CommandLine.h"
+#include "core/DebugLog.h"
+#include "core/Startup.h"
+#include "core/worker/Worker.h"
+#include "devices/DeviceModules.h"
+#include "service/DevListFile.h"
+#include "tests/gallery/Shot.h"
+#include "tests/support/TestSupport.h"
+#include "ui/dialogs/InfoForm.h"
+#include "ui/lang/Lang.h"
+#include "ui/main/MainForm.h"
+
+namespace zel {
+namespace {
+
+struct TMachine {
+  TSysVars Vars;
+  TSettings Settings;
+  TSysInfo Info;
+};
+
+TMachine& Machine() {
+  static TMachine* m = [] {
+    auto* m = new TMachine;
+    TModuleHooks hooks;
+    AddDeviceModuleHooks(hooks);
+    PrepareStart(m->Vars, hooks);
+    m->Vars.AppName = L"Zelmarine";
+    TMainThread::Attach();
+    GetSysInfo(m->Info, m->Vars);
+    LoadStartSettings(m->Settings, m->Vars);
+    lang::LoadSiLangData(m->Settings, m->Vars);
+    return m;
+  }();
+  return *m;
+}
+
+void Pump(DWORD ms) {
+  const DWORD start = GetTickCount();
+  do {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  } while (GetTickCount() - start < ms);
+}
+
+// Pumps until the condition holds; false after the time limit.
+template <class F>
+bool PumpUntil(F done, DWORD limitMs = 60000) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > limitMs) return false;
+    Pump(20);
+  }
+  return true;
+}
+
+std::wstring ServiceUrl() {
+  wchar_t url[256] = L"";
+  GetEnvironmentVariableW(L"ZEL_REFSERVICE_URL", url, 256);
+  return url;
+}
+
+// A message dialog nobody expects would wait for a person for ever: note its text and cancel it.
+std::wstring gUnexpected;
+bool gExpectDialogs = false;
+void CALLBACK CancelUnexpectedDialogs(HWND, UINT, UINT_PTR, DWORD) {
+  if (gExpectDialogs) return;
+  ui::TInfoForm& dialog = ui::InfoForm();
+  if (!dialog.InModal() || !IsWindowVisible(dialog.Hwnd())) return;
+  gUnexpected += dialog.Message().Text() + L"\n";
+  PostMessageW(dialog.BtnCancel().Hwnd(), BM_CLICK, 0, 0);
+  PostMessageW(dialog.BtnOK().Hwnd(), BM_CLICK, 0, 0);
+}
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TMachine& m = Machine();
+    FState = test::EnvPath(L"ZEL_REFSERVICE_STATE");
+    ASSERT_FALSE(FState.empty());
+    Faults("");
+    m.Settings.ScanAPIHost = ServiceUrl();
+    m.Settings.CloseToTray = true;
+    m.Settings.LastScanDatei = 0;
+    m.Settings.odDrivers = 0;
+    lang::SetActiveLanguage(1);
+    gUnexpected.clear();
+    gExpectDialogs = false;
+    FWatchdog = SetTimer(nullptr, 0, 200, CancelUnexpectedDialogs);
+  }
+  void TearDown() override {
+    KillTimer(nullptr, FWatchdog);
+    EXPECT_EQ(std::string(gUnexpected.begin(), gUnexpected.end()), "") << "unexpected message dialogs";
+    Faults("");
+    FForm.reset();
+    ui::DestroyDialogs();
+  }
+  void Faults(const std::string& text) { test::WriteFileBytes(FState + L"\\faults", text); }
+
+  ui::TMainForm& Open(const TStartSwitches& switches = TStartSwitches()) {
+    TMachine& m = Machine();
+    ui::TMainEnv env;
+    env.Vars = &m.Vars;
+    env.Settings = &m.Settings;
+    env.Info = &m.Info;
+    env.Switches = switches;
+    FForm = std::make_unique<ui::TMainForm>(env);
+    EXPECT_TRUE(FForm->Alive());
+    FForm->Start();
+    EXPECT_TRUE(PumpUntil([&] { return FForm->CountDone(); }));
+    Pump(100);
+    return *FForm;
+  }
+
+  // Clicks the scan button and waits for the scan to end; the scanning page is saved as shot
+  // once its class grid has rows.
+  void Scan(const std::wstring& scanningShot = L"") {
+    SendMessageW(FForm->ScanButton(), BM_CLICK, 0, 0);
+    EXPECT_EQ(FForm->ShownSubPage(), 2);
+    EXPECT_TRUE(FForm->Busy());
+    if (!scanningShot.empty()) {
+      EXPECT_TRUE(PumpUntil([&] { return FForm->ClassGrid().RowCount() >= 6 || !FForm->Busy(); }));
+      Pump(150);
+      Shot(scanningShot);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return !FForm->Busy(); }, 120000));
+    Pump(150);
+  }
+
+  void Shot(const std::wstring& name) {
+    const std::wstring dir = test::EnvPath(L"ZEL_SCREENSHOTS");
+    ASSERT_FALSE(dir.empty());
+    CreateDirectoryW(dir.c_str(), nullptr);
+    RedrawWindow(FForm->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump(100);
+    test::TImage image = test::CaptureWindow(FForm->Hwnd());
+    ASSERT_EQ(image.Width, 750);
+    // Not blank: no colour covers nearly everything, and there is real variety.
+    std::map<DWORD, size_t> counts;
+    for (DWORD p : image.Pixels) ++counts[p];
+    size_t most = 0;
+    for (auto& c : counts) most = std::max(most, c.second);
+    EXPECT_LT(static_cast<double>(most) / image.Pixels.size(), 0.9) << std::string(name.begin(), name.end());
+    EXPECT_GT(counts.size(), 30u) << std::string(name.begin(), name.end());
+    EXPECT_TRUE(test::SavePng(image, dir + L"\\mainwin-" + name + L".png"));
+  }
+
+  std::unique_ptr<ui::TMainForm> FForm;
+  std::wstring FState;
+  UINT_PTR FWatchdog = 0;
+};
+
+// The offers in the order the results page must list them.
+std::vector<std::wstring> OffersInShowOrder(const TDrvList& list) {
+  std::vector<const TDrvRec*> offers;
+  for (const TDrvRec& d : list)
+    if (!d.nDriverDate.empty()) offers.push_back(&d);
+  std::stable_sort(offers.begin(), offers.end(), [](const TDrvRec* a, const TDrvRec* b) {
+    return OrderKey(a->RemShowOrder) > OrderKey(b->RemShowOrder);
+  });
+  std::vector<std::wstring> names;
+  for (const TDrvRec* d : offers) names.push_back(d->DevName);
+  return names;
+}
+
+TEST_F(MainWindow, ScanFromTheButtonListsTheOffersInShowOrderInThreeLanguages) {
+  ui::TMainForm& form = Open();
+  EXPECT_TRUE(IsWindowVisible(form.Hwnd()));
+  EXPECT_EQ(form.ShownPage(), 1);
+  EXPECT_EQ(form.ShownSubPage(), 1);
+  EXPECT_TRUE(form.TrayIconAdded());
+  EXPECT_GT(form.DrvList().Count(), 100);
+  struct {
+    int Id;
+    const wchar_t* Code;
+  } languages[] = {{1, L"en1"}, {18, L"ru18"}, {17, L"ja17"}};
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.Id);
+    ASSERT_TRUE(lang::SetActiveLanguage(language.Id));
+    form.SetActivePage(1, 1, true);
+    Pump(100);
+    Shot(std::wstring(language.Code) + L"-overview");
+    Scan(std::wstring(language.Code) + L"-scanning");
+    EXPECT_GT(form.ClassGrid().RowCount(), 5);
+    ASSERT_EQ(form.ShownSubPage(), 3);
+    EXPECT_GT(Machine().Settings.LastScanDatei, 0);
+    std::vector<std::wstring> expected = OffersInShowOrder(form.DrvList());
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(form.DrvGrid().RowCount(), static_cast<int>(expected.size()));
+    for (int r = 0; r < form.DrvGrid().RowCount(); ++r) {
+      EXPECT_EQ(form.DrvGrid().Cell(0, r).Text, expected[static_cast<size_t>(r)]) << "row " << r;
+      // Each row points at its device record.
+      intptr_t index = form.DrvGrid().Cell(0, r).Object;
+      ASSERT_GE(index, 1);
+      EXPECT_EQ(form.DrvList()[static_cast<int>(index) - 1].DevName, expected[static_cast<size_t>(r)]);
+    }
+    Shot(std::wstring(language.Code) + L"-results");
+  }
+}
+
+int gPrompts = 0;
+bool gAnswered = false;
+void CALLBACK AnswerRetryThenCancel(HWND, UINT, UINT_PTR, DWORD) {
+  ui::TInfoForm& dialog = ui::InfoForm();
+  if (!dialog.InModal() || !IsWindowVisible(dialog.Hwnd())) {
+    gAnswered = false;
+    return;
+  }
+  if (gAnswered) return;
+  gAnswered = true;
+  ++gPrompts;
+  PostMessageW((gPrompts == 1 ? dialog.BtnRetry() : dialog.BtnCancel()).Hwnd(), BM_CLICK, 0, 0);
+}
+
+TEST_F(MainWindow, UnreachableServiceAsksRetryThenCancelAndShowsNoError) {
+  ui::TMainForm& form = Open();
+  Machine().Settings.ScanAPIHost = L"http://127.0.0.1:9";
+  // The warning is modal inside the scan's synchronised call: answer it from a timer.
+  gPrompts = 0;
+  gAnswered = false;
+  gExpectDialogs = true;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerRetryThenCancel);
+  Scan();
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(gPrompts, 2);
+  // Error 9 is the user's own Cancel: no error dialog, back to the overview.
+  EXPECT_EQ(form.ShownSubPage(), 1);
+  EXPECT_EQ(Machine().Settings.LastScanDatei, 0);
+}
+
+TEST_F(MainWindow, LoadResultsWithoutAUsableSavedListOpensEmptyResults) {
+  const std::wstring saved = Machine().Vars.PTmpDir + L"\\devlist.xml";
+  struct {
+    const char* Name;
+    const char* Content;  // null: no file
+  } cases[] = {{"missing", nullptr}, {"unreadable", "<devlist><dev garbage"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeleteFileW(saved.c_str());
+    if (c.Content) test::WriteFileBytes(saved, c.Content);
+    TStartSwitches sw;
+    sw.Lr = true;
+    sw.Ai = true;
+    ui::TMainForm& form = Open(sw);
+    EXPECT_EQ(form.ShownPage(), 1);
+    EXPECT_EQ(form.ShownSubPage(), 3);
+    EXPECT_EQ(form.DrvGrid().RowCount(), 0);
+    EXPECT_EQ(Machine().Settings.odDrivers, 0);
+    FForm.reset();
+  }
+  DeleteFileW(saved.c_str());
+}
+
+TEST_F(MainWindow, SavedResultsAreListedAfterARestart) {
+  ui::TMainForm& form = Open();
+  Scan();
+  ASSERT_EQ(form.ShownSubPage(), 3);
+  const int offers = form.DrvGrid().RowCount();
+  const std::wstring saved = Machine().Vars.PTmpDir + L"\\devlist.xml";
+  SaveDevListXML(form.DrvList(), false, saved);
+  FForm.reset();
+  TStartSwitches sw;
+  sw.Lr = true;
+  ui::TMainForm& again = Open(sw);
+  EXPECT_EQ(again.ShownSubPage(), 3);
+  EXPECT_EQ(again.DrvGrid().RowCount(), offers);
+  DeleteFileW(saved.c_str());
+}
+
+TEST_F(MainWindow, CloseGoesToTheTrayAndTheTrayBringsItBack) {
+  ui::TMainForm& form = Open();
+  SendMessageW(form.CloseButton(), BM_CLICK, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(form.Hwnd()));
+  EXPECT_FALSE(form.RestoredFromTray);
+  SendMessageW(form.Hwnd(), WM_COMMAND, ui::kCmdTrayShow, 0);
+  EXPECT_TRUE(IsWindowVisible(form.Hwnd()));
+  EXPECT_TRUE(form.RestoredFromTray);
+  // Explorer restarted: the icon is added again.
+  SendMessageW(form.Hwnd(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(form.TrayIconAdded());
+}
+
+TEST_F(MainWindow, SettingsAreWrittenWhenTheSessionEnds) {
+  ui::TMainForm& form = Open();
+  Machine().Settings.tDrivers = 4242;
+  SendMessageW(form.Hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+  SendMessageW(form.Hwnd(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  TSettings stored = Machine().Settings;
+  stored.tDrivers = 0;
+  ReadStoredSettings(stored);
+  EXPECT_EQ(stored.tDrivers, 4242);
+}
+
+TEST_F(MainWindow, ExitFromTheTrayWhileAScanRunsStopsTheWorkerFirst) {
+  ui::TMainForm& form = Open();
+  SendMessageW(form.ScanButton(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(form.Busy());
+  Pump(200);
+  SendMessageW(form.Hwnd(), WM_COMMAND, ui::kCmdTrayExit, 0);
+  EXPECT_FALSE(form.Busy());
+  EXPECT_FALSE(IsWindowVisible(form.Hwnd()));
+  EXPECT_FALSE(form.TrayIconAdded());
+  // The lists can go now: nothing writes them any more.
+  FForm.reset();
+  MSG msg;
+  PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+}  // namespace
+}  // namespace zel

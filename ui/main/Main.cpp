@@ -1,0 +1,89 @@
+// Zelmarine.exe: the start of the windowed program, in the order the program relies on, and
+// what is undone after its message loop.
+#include <windows.h>
+
+#include <memory>
+
+#include "core/CommandLine.h"
+#include "core/DebugLog.h"
+#include "core/ExitCodes.h"
+#include "core/Startup.h"
+#include "core/worker/Worker.h"
+#include "devices/DeviceModules.h"
+#include "ui/dialogs/InfoForm.h"
+#include "ui/dialogs/WaitForm.h"
+#include "ui/lang/Lang.h"
+#include "ui/main/MainForm.h"
+#include "ui/widgets/Fonts.h"
+#include "ui/widgets/Window.h"
+
+namespace {
+
+std::wstring OwnFileName() {
+  wchar_t path[MAX_PATH] = L"";
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring s = path;
+  size_t slash = s.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? s : s.substr(slash + 1);
+}
+
+// "/service URL": another driver service than the embedded one (tests, the local demo).
+std::wstring ServiceOverride(const std::vector<std::wstring>& args) {
+  for (size_t i = 1; i + 1 < args.size(); ++i)
+    if (_wcsicmp(args[i].c_str(), L"/service") == 0 || _wcsicmp(args[i].c_str(), L"-service") == 0)
+      return args[i + 1];
+  return L"";
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  using namespace zel;
+  TSingleRun guard(OwnFileName());
+  if (!BeginStart(guard)) return kExitOk;
+
+  TSysVars vars;
+  TModuleHooks hooks;
+  AddDeviceModuleHooks(hooks);
+  PrepareStart(vars, hooks);
+  TMainThread::Attach();
+
+  TSysInfo info;
+  GetSysInfo(info, vars);
+  ui::SetDefaultFontName(ui::InstallFonts(info.WindowsTypeEx.Product, vars.PTmpDir));
+
+  DebugLog(L"Read write settings");
+  TSettings settings;
+  try {
+    LoadStartSettings(settings, vars);
+    const std::vector<std::wstring> args = CommandLineArgs();
+    std::wstring service = ServiceOverride(args);
+    if (!service.empty()) settings.ScanAPIHost = service;
+
+    ui::TMainEnv env;
+    env.Vars = &vars;
+    env.Settings = &settings;
+    env.Info = &info;
+    env.Guard = &guard;
+    env.Switches = ReadStartSwitches(args);
+    auto form = std::make_unique<ui::TMainForm>(env);
+    lang::LoadSiLangData(settings, vars);
+    form->Start();
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    form.reset();
+  } catch (const std::exception& e) {
+    std::string what = e.what();
+    MessageBoxW(nullptr, std::wstring(what.begin(), what.end()).c_str(), L"Zelmarine", MB_OK | MB_ICONERROR);
+    return kExitLocalFailure;
+  }
+  ui::DestroyDialogs();
+  ui::DestroyWaitForm();
+  ui::RemoveFonts(info.WindowsTypeEx.Product, vars.PTmpDir);
+  guard.UnregisterInstance();
+  return kExitOk;
+}

@@ -1,0 +1,343 @@
+// The main window's frame: header, footer, the notification-area icon, the schedules and the
+// way out (close to the tray, exit, end of the Windows session).
+#include "ui/main/MainForm.h"
+
+#include "core/DebugLog.h"
+#include "core/Messages.h"
+#include "core/Startup.h"
+#include "core/VersionInfo.h"
+#include "ui/dialogs/AboutForm.h"
+#include "ui/dialogs/InfoForm.h"
+#include "ui/dialogs/SetLangForm.h"
+#include "ui/dialogs/WaitForm.h"
+#include "ui/lang/Lang.h"
+#include "ui/main/SplashForm.h"
+
+namespace zel::ui {
+
+namespace {
+constexpr UINT kMsgTray = kMsgTrayIcon;
+constexpr DWORD kPermanentScanMs = 2400000;
+}  // namespace
+
+TMainForm::TMainForm(const TMainEnv& env)
+    : FEnv(env), FSettings(*env.Settings), FVars(*env.Vars), FInfo(*env.Info) {
+  CreateForm(kMainWindowClass, nullptr, 750, 585, FVars.AppName.empty() ? kMainWindowTitle : FVars.AppName,
+             Rgb(0xF5F8FA));
+  // The taskbar minimises and restores the window through its system menu.
+  LONG style = GetWindowLongW(Hwnd(), GWL_STYLE);
+  SetWindowLongW(Hwnd(), GWL_STYLE, style | WS_SYSMENU | WS_MINIMIZEBOX);
+  LONG ex = GetWindowLongW(Hwnd(), GWL_EXSTYLE);
+  SetWindowLongW(Hwnd(), GWL_EXSTYLE, (ex | WS_EX_APPWINDOW) & ~WS_EX_TOOLWINDOW);
+  SetFrameColor(Rgb(0xB0B8C0));
+  SetDialogOwner(Hwnd());
+
+  if (FEnv.Guard) FEnv.Guard->RegisterInstance(Hwnd());
+  SetDebugMode(false);
+
+  BuildHeader();
+  BuildPages();
+  BuildFooter();
+  FRowBackCat = LoadGifResource(L"bg_step2_table_cat");
+  FRowBackDrv = LoadGifResource(L"bg_step3_table_drv");
+  FRowBtnNa = LoadPngResource(L"btn_150_24_green_na");
+  FRowBtnA = LoadPngResource(L"btn_150_24_green_a");
+
+  RestoredFromTray = !FEnv.Switches.Ot;
+  FirstRun = MarkFirstRun(FVars);
+
+  HICON big = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+  if (big) SendMessageW(Hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  FTrayIconHandle = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"TRAYICON", IMAGE_ICON,
+                                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  if (FTrayIconHandle) SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FTrayIconHandle));
+  FTray.OnDoubleClick = [this] { ShowMainForm(); };
+  FTray.OnBalloonClick = [this] { ShowMainForm(); };
+  FTray.OnMenu = [this](POINT pt) { ShowTrayMenu(pt); };
+  FTray.Add(Hwnd(), kMsgTray, FTrayIconHandle, L"Zelmarine - Brackenfold Software");
+
+  SetTimer(Hwnd(), kAutoScanTimerPermanent, kPermanentScanMs, nullptr);
+  FLangHook = lang::AddChangeHook([this] { ApplyTexts(); });
+  ApplyTexts();
+  CenterOn(nullptr);
+}
+
+TMainForm::~TMainForm() {
+  lang::RemoveChangeHook(FLangHook);
+  WaitForWorkerEnd();
+  FTray.Remove();
+  if (FTrayIconHandle) DestroyIcon(FTrayIconHandle);
+  SetDialogOwner(nullptr);
+}
+
+void TMainForm::BuildHeader() {
+  FHeader.Create(Hwnd(), 0, 0, 750, 75, L"bg_main_header");
+  FHeader.SetDragsWindow(true);
+  FPhSupp.Create(FHeader.Hwnd(), 15, 10, 1, 1);
+  FPhSupp.Show(false);
+  FBtnMin.Create(FHeader.Hwnd(), 703, 15, 14, 14, L"BTN_MIN", L"");
+  FBtnMin.OnClick = [this] { ShowWindow(Hwnd(), SW_MINIMIZE); };
+  FBtnClose.Create(FHeader.Hwnd(), 723, 15, 14, 14, L"btn_close", L"");
+  FBtnClose.OnClick = [this] {
+    if (FSettings.CloseToTray) HideMainForm();
+    else ExitProgram();
+  };
+  FPageStrip.Create(FHeader.Hwnd(), 10, 50, 495, 25, L"BtnPg_1");
+  FPageStrip.OnMouseMove = [this](int x, int y) { HeaderMouseMove(x, y); };
+  FPageStrip.OnMouseLeave = [this] {
+    RegNum = 0;
+    SetPageStrip(CurrPg);
+  };
+  FPageStrip.OnClick = [this] { HeaderClick(); };
+  const int xs[4] = {24, 144, 264, 384};
+  for (int i = 0; i < 4; ++i) {
+    // Each tab is 114 pixels wide; long titles (Russian) use all of it.
+    PgHeadLabel[i].Create(FPageStrip.Hwnd(), xs[i] - 9, 4, 114, 18, L"");
+    PgHeadLabel[i].SetAlign(TAlign::Center);
+    // The labels stand on the strip: the strip's hit regions decide what a click means.
+    PgHeadLabel[i].ForwardMouseTo(&FPageStrip);
+  }
+  // Regions of every page's three other buttons: "BtnPg_<page>_r<button>".
+  for (int p = 1; p <= 4; ++p)
+    for (int k = 1; k <= 4; ++k)
+      if (k != p) PgHeadRegs[p][k] = RegionFromBitmapResource(L"BtnPg_" + std::to_wstring(p) + L"_r" + std::to_wstring(k));
+}
+
+void TMainForm::BuildFooter() {
+  FFooter.Create(Hwnd(), 0, 535, 750, 50, L"bg_main_footer");
+  FLangButton.Create(FFooter.Hwnd(), 541, 15, 38, 20, L"btn_flags_closed_na");
+  FFlag.Create(FLangButton.Hwnd(), 3, 1, 24, 18, L"");
+  FLangButton.OnClick = [this] { OpenLanguageChooser(); };
+  FFlag.OnClick = [this] { OpenLanguageChooser(); };
+  BtnLbSettings.Create(FFooter.Hwnd(), 591, 17, 60, 18, L"");
+  BtnLbHelp.Create(FFooter.Hwnd(), 658, 17, 45, 18, L"");
+  BtnLbAbout.Create(FFooter.Hwnd(), 706, 17, 44, 18, L"");
+  for (TLabel* l : {&BtnLbSettings, &BtnLbHelp, &BtnLbAbout}) {
+    l->SetLink(true);
+    l->SetColor(Rgb(0x1565C0));
+  }
+  BtnLbSettings.OnClick = [this] {
+    if (PgHeadInact) return;
+    CurrPg = 5;
+    SetActivePage(5, CurrSubPg, true);
+  };
+  BtnLbHelp.OnClick = [this] {
+    OpenUrl(FSettings.ProjURL + L"?setlang=" + lang::ActiveLanguageCode() + L"&redir=/support/");
+  };
+  BtnLbAbout.OnMouseUp = [this](int, int, UINT button) {
+    // Shift, Alt and Ctrl held with a right click: debug mode for a support case.
+    if (button == MK_RBUTTON && (GetKeyState(VK_SHIFT) & 0x8000) && (GetKeyState(VK_MENU) & 0x8000) &&
+        (GetKeyState(VK_CONTROL) & 0x8000)) {
+      SetDebugMode(true);
+      ClearDebugLog();
+      ShowPlainMessage(L"Program switched to debug mode");
+    }
+  };
+  BtnLbAbout.OnClick = [this] { SendMessageW(Hwnd(), WM_COMMAND, kCmdTrayAbout, 0); };
+}
+
+void TMainForm::ApplyTexts() {
+  static const wchar_t* const kHead[4] = {L"PgHeadLabel1.Caption", L"PgHeadLabel2.Caption", L"PgHeadLabel3.Caption",
+                                          L"PgHeadLabel4.Caption"};
+  for (int i = 0; i < 4; ++i) PgHeadLabel[i].SetText(lang::Text(L"TMainForm", kHead[i]));
+  BtnLbSettings.SetText(lang::Text(L"TMainForm", L"BtnLbSettings.Caption"));
+  BtnLbHelp.SetText(lang::Text(L"TMainForm", L"BtnLbHelp.Caption"));
+  BtnLbAbout.SetText(lang::Text(L"TMainForm", L"BtnLbAbout.Caption"));
+  // Each language places its links; the language button keeps its place beside the first.
+  struct {
+    TLabel* Label;
+    const wchar_t* Item;
+    int Fallback;
+  } links[] = {{&BtnLbSettings, L"BtnLbSettings.Left", 591},
+               {&BtnLbHelp, L"BtnLbHelp.Left", 658},
+               {&BtnLbAbout, L"BtnLbAbout.Left", 706}};
+  for (auto& l : links) {
+    l.Label->AutoSize();
+    RECT b = l.Label->Bounds();
+    l.Label->MoveTo(lang::Number(L"TMainForm", l.Item, l.Fallback), b.top);
+  }
+  RECT s = BtnLbSettings.Bounds();
+  FLangButton.MoveTo(s.left - 38 - 12, 15);
+  FFlag.LoadPicture(L"flag_" + std::to_wstring(lang::ActiveLanguage()));
+  ts4LabelTitle1.SetText(lang::Text(L"TMainForm", L"ts4LabelTitle1.Caption"));
+  ts4LabelTitle2.SetText(lang::Text(L"TMainForm", L"ts4LabelTitle2.Caption"));
+  static const wchar_t* const kFacts[7] = {L"ts4LabelMaker.Caption",  L"ts4LabelModel.Caption",
+                                           L"ts4LabelCPU.Caption",    L"ts4LabelBoard.Caption",
+                                           L"ts4LabelMemory.Caption", L"ts4LabelWindows.Caption",
+                                           L"ts4LabelDevices.Caption"};
+  for (int i = 0; i < 7; ++i) FFactNames[i].SetText(lang::Text(L"TMainForm", kFacts[i]));
+  ts4LabelOutdated.SetText(lang::Text(L"TMainForm", L"ts4LabelOutdated.Caption"));
+  ts4LabelHint.SetText(lang::Text(L"TMainForm", L"ts4LabelHint.Caption"));
+  ts4BtnScanNow.SetCaption(lang::Text(L"TMainForm", L"ts4BtnScanNowLb.Caption"));
+  ts5LabelTitle.SetText(lang::Text(L"TMainForm", L"ts5LabelTitle.Caption"));
+  ts5LabelInfo.SetText(lang::Text(L"TMainForm", L"ts5LabelInfo.Caption"));
+  ts5LabelClass.SetText(lang::Text(L"TMainForm", L"ts5LabelClass.Caption"));
+  ts5LabelCount.SetText(lang::Text(L"TMainForm", L"ts5LabelCount.Caption"));
+  ts6BtnUpdateNow.SetCaption(lang::Text(L"TMainForm", L"ts6BtnUpdateNowLb.Caption"));
+  ts6LabelBack.SetText(lang::Text(L"TMainForm", L"ts6LabelBack.Caption"));
+  ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
+  static const wchar_t* const kTitles[4] = {L"ts7LabelTitle.Caption", L"ts2LabelTitle.Caption",
+                                            L"ts3LabelTitle.Caption", L"ts8LabelTitle.Caption"};
+  for (int i = 0; i < 4; ++i) FPageTitles[i].SetText(lang::Text(L"TMainForm", kTitles[i]));
+  if (FCountDone && CurrPg == 1 && CurrSubPg == 1) FillOverview();
+  ts6SgDrvList.Invalidate();
+}
+
+void TMainForm::OpenLanguageChooser() {
+  if (!FChooser) {
+    FChooser = std::make_unique<TSetLangForm>(Hwnd());
+    FChooser->OnLeave = [this] {
+      FLangButton.Show(true);
+      FSettings.IDLang = lang::ActiveLanguage();
+    };
+  }
+  RECT r;
+  GetWindowRect(FLangButton.Hwnd(), &r);
+  FChooser->ShowAt(r);
+  FLangButton.Show(false);
+}
+
+void TMainForm::ShowMainForm() {
+  ShowWindow(Hwnd(), IsIconic(Hwnd()) ? SW_RESTORE : SW_SHOWNORMAL);
+  BringWindowToTop(Hwnd());
+  // No synthesised Alt press around this: its release reaches the window as a menu key and
+  // opens the system menu's modal loop.
+  SetForegroundWindow(Hwnd());
+  RestoredFromTray = true;
+}
+
+void TMainForm::HideMainForm() {
+  ShowWindow(Hwnd(), SW_HIDE);
+  RestoredFromTray = false;
+}
+
+void TMainForm::ShowTrayMenu(POINT pt) {
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, kCmdTrayShow, lang::Text(L"TMainForm", L"TrayMenuShowZEL.Caption").c_str());
+  AppendMenuW(menu, MF_STRING, kCmdTrayAbout, lang::Text(L"TMainForm", L"TrayMenuAbout.Caption").c_str());
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, kCmdTrayExit, lang::Text(L"TMainForm", L"TrayMenuExit.Caption").c_str());
+  SetForegroundWindow(Hwnd());
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, pt.x, pt.y, 0, Hwnd(), nullptr);
+  PostMessageW(Hwnd(), WM_NULL, 0, 0);
+  DestroyMenu(menu);
+}
+
+void TMainForm::OnTimer(UINT_PTR id) {
+  switch (id) {
+    case kAutoScanTimer:
+      KillTimer(Hwnd(), kAutoScanTimer);
+      if (!FScanThreadWork) {
+        CurrPg = 1;
+        CurrSubPg = 2;
+        SetActivePage(1, 2, true);
+      }
+      break;
+    case kAutoScanTimerPermanent:
+      // Three whole days without a completed scan: scan unseen.
+      if (FSettings.LastScanDatei == 0 || LocalNowDateTime() - FSettings.LastScanDatei > 3.0) OnTimer(kAutoScanTimer);
+      break;
+    case kAutoBackupTimer:
+    case kAutoDrvInstallTimer:
+      // The backup and install windows are not part of this program yet: the schedule ends
+      // here and says so in the log.
+      KillTimer(Hwnd(), id);
+      DebugLog(L"  TMainForm schedule " + std::to_wstring(id) + L" has no window to open yet");
+      break;
+    case kProgrTimer:
+      if (ts5Gauge1.Value() < 100) {
+        ts5Gauge1.SetValue(ts5Gauge1.Value() + 1);
+      } else {
+        ts5Gauge1.SwapTextures();
+        FCurrProgBg = !FCurrProgBg;
+        ts5Gauge1.SetValue(0);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainForm::SaveSettings() {
+  if (!AllowSaveSettings) return;
+  FSettings.IDLang = lang::ActiveLanguage();
+  try {
+    WriteSettings(FSettings, FVars);
+  } catch (...) {
+    DebugLog(L"Settings could not be written");
+  }
+}
+
+void TMainForm::WaitForWorkerEnd() {
+  if (!FWorker) return;
+  // The worker may be waiting on a synchronised call: WaitForWorker keeps this thread's
+  // messages going until it has ended and its termination handler has run.
+  if (!FWorkerHandled) {
+    FWorker->Terminate();
+    WaitForWorker(*FWorker);
+  }
+  FWorker.reset();
+  FScanThreadWork = false;
+}
+
+void TMainForm::ExitProgram() {
+  if (FExiting) return;
+  FExiting = true;
+  ShowWindow(Hwnd(), SW_HIDE);
+  WaitForWorkerEnd();
+  SaveSettings();
+  FTray.Remove();
+  PostQuitMessage(0);
+}
+
+bool TMainForm::CanClose() {
+  // A close request (Alt+F4, the taskbar) behaves as the close button.
+  if (FExiting) return true;
+  if (FSettings.CloseToTray) HideMainForm();
+  else ExitProgram();
+  return false;
+}
+
+LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (FTray.HandleMessage(msg, wParam, lParam)) return 0;
+  switch (msg) {
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 0;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kCmdTrayShow:
+          ShowMainForm();
+          return 0;
+        case kCmdTrayAbout: {
+          TAboutForm about(Hwnd(), FSettings.ProjURL, L"", FVars.AppDir);
+          bool visible = IsWindowVisible(Hwnd()) != FALSE;
+          if (visible) ui::ShowWait(Hwnd(), false);
+          about.ShowModal();
+          if (visible) ui::CloseWait();
+          return 0;
+        }
+        case kCmdTrayExit:
+          ExitProgram();
+          return 0;
+        default:
+          break;
+      }
+      break;
+    case WM_QUERYENDSESSION:
+      // Log-off ends a program living in the tray without a normal exit: keep the settings.
+      SaveSettings();
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wParam) {
+        SaveSettings();
+        AllowSaveSettings = false;
+      }
+      return 0;
+    default:
+      break;
+  }
+  return TForm::HandleMessage(msg, wParam, lParam);
+}
+
+}  // namespace zel::ui

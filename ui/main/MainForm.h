@@ -1,0 +1,205 @@
+#pragma once
+// The main window: header with the page strip, the five pages, the footer, the icon in the
+// notification area and the schedules. It owns the device and class lists and the one worker
+// that may write them at a time.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Settings.h"
+#include "core/SingleRun.h"
+#include "core/SysVars.h"
+#include "devices/ScanThread.h"
+#include "devices/SysInfo.h"
+#include "ui/main/StartPlan.h"
+#include "ui/main/TrayIcon.h"
+#include "ui/widgets/Form.h"
+#include "ui/widgets/Gauge.h"
+#include "ui/widgets/Grid.h"
+#include "ui/widgets/Panel.h"
+#include "ui/widgets/PictureBox.h"
+#include "ui/widgets/Region.h"
+
+namespace zel::ui {
+
+class TSplashForm;
+class TSetLangForm;
+
+// Menu and command identifiers of the main window (WM_COMMAND), also used by tests.
+constexpr UINT kCmdTrayShow = 1;
+constexpr UINT kCmdTrayAbout = 2;
+constexpr UINT kCmdTrayExit = 3;
+
+// Timer identifiers.
+constexpr UINT_PTR kAutoScanTimer = 1;
+constexpr UINT_PTR kAutoScanTimerPermanent = 2;
+constexpr UINT_PTR kAutoBackupTimer = 3;
+constexpr UINT_PTR kAutoDrvInstallTimer = 4;
+constexpr UINT_PTR kProgrTimer = 5;
+
+struct TMainEnv {
+  TSysVars* Vars = nullptr;
+  TSettings* Settings = nullptr;
+  TSysInfo* Info = nullptr;
+  TSingleRun* Guard = nullptr;
+  TStartSwitches Switches;
+};
+
+class TMainForm : public TForm, public TScanView, public TDevListView {
+ public:
+  explicit TMainForm(const TMainEnv& env);
+  ~TMainForm() override;
+
+  // Start-up: the device count behind the splash window, then the first page.
+  void Start();
+
+  void SetActivePage(int page, int subPage, bool init);
+  void ShowMainForm();
+  void HideMainForm();
+  // Ends the program: stops a running worker first, then writes the settings and quits.
+  void ExitProgram();
+
+  int CurrPg = 1;
+  int CurrSubPg = 1;
+  bool RestoredFromTray = true;
+  bool FirstRun = false;
+  bool DevListEmpty = true;
+  bool AllowSaveSettings = true;
+
+  // Busy guard of the shared lists: true while a scan or a device-list build runs.
+  bool Busy() const { return FScanThreadWork; }
+  const TDrvList& DrvList() const { return FDrvList; }
+  // What tests and the screenshot driver look at.
+  bool CountDone() const { return FCountDone; }
+  TStringGrid& ClassGrid() { return ts5sgGuidList; }
+  TStringGrid& DrvGrid() { return ts6SgDrvList; }
+  HWND ScanButton() const { return ts4BtnScanNow.Hwnd(); }
+  HWND CloseButton() const { return FBtnClose.Hwnd(); }
+  int ShownSubPage() const { return UpdPgControl.ActivePage() + 1; }
+  int ShownPage() const { return PgControl.ActivePage() + 1; }
+  bool TrayIconAdded() const { return FTray.Added(); }
+
+  // TScanView
+  std::wstring Text(const std::wstring& id) override;
+  void ResetScanView(const std::wstring& status) override;
+  void AddClassRow(int classPos, const std::wstring& className, const std::wstring& status) override;
+  void ShowScanProgress(int curPercent, int totPercent, bool showCount, int count) override;
+  void ShowStatusText(const std::wstring& text) override;
+  void StartBusyProgress() override;
+  void StopBusyProgress() override;
+  void ShowWait() override;
+  void CloseWait() override;
+  bool AskRetry(const std::wstring& text) override;
+  void OpenURL(const std::wstring& url) override;
+  TDevListView& DevListView() override { return *this; }
+  // TDevListView
+  void SetClassImageList(HIMAGELIST) override {}
+  void AddClassIcon(HICON icon) override;
+  bool StopRequested() override;
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  bool CanClose() override;
+
+ private:
+  // Building (MainForm.cpp).
+  void BuildHeader();
+  void BuildFooter();
+  void ApplyTexts();
+  void ShowTrayMenu(POINT pt);
+  void OnTimer(UINT_PTR id);
+  void SaveSettings();
+  void WaitForWorkerEnd();
+  void OpenLanguageChooser();
+  // Pages (MainPages.cpp).
+  void BuildPages();
+  void BuildOverview(TPanel& page);
+  void BuildScanning(TPanel& page);
+  void BuildResults(TPanel& page);
+  void FillOverview();
+  void SetPageStrip(int page);
+  void HeaderMouseMove(int x, int y);
+  void HeaderClick();
+  int MouseToRegNum(int x, int y) const;
+  void StartScan();
+  bool StartWorker(const std::wstring& act);
+  void CountDone(TScanThread& t);
+  void ScanThreadDone(TScanThread& t);
+  void DevListThreadDone(TScanThread& t);
+  void ts4SetSysStatusImage(int status);
+  // Grids (Grids.cpp).
+  void Fillts6sgDrvList();
+  void DrawClassCell(HDC dc, int col, int row, const RECT& r);
+  void DrawDrvCell(HDC dc, int col, int row, const RECT& r);
+  void DrvGridMouseMove(int x, int y);
+  void DrvGridMouseUp(int x, int y);
+  void DrvGridWheel(int delta);
+  bool OverRowButton(int x, int y, int& row) const;
+  // Draws the class icon of that GUID (from the program's pictures, else the system's icon
+  // of the class record); false when there is none.
+  bool DrawClassIcon(HDC dc, const std::wstring& guid, const char* suffixCase, int x, int y);
+
+  TMainEnv FEnv;
+  TSettings& FSettings;
+  TSysVars& FVars;
+  TSysInfo& FInfo;
+
+  TDrvList FDrvList;
+  TGUIDList FGuidList;
+  std::unique_ptr<TScanThread> FWorker;
+  bool FScanThreadWork = false;
+  bool FWorkerHandled = true;  // the current worker's termination handler has run
+  bool FSilentScanned = false;
+  bool FCountDone = false;
+  bool FExiting = false;
+  bool PgHeadInact = false;
+  int RegNum = 0;
+  bool FPageShown[6] = {};
+  std::wstring ImPageHeadCurName;
+  TRegion PgHeadRegs[5][5];  // [page][button]
+  bool FCurrProgBg = false;
+  UINT FAutoScanInterval = 300000;
+
+  std::unique_ptr<TSplashForm> FSplash;
+  std::unique_ptr<TSetLangForm> FChooser;
+  TTrayIcon FTray;
+  HICON FTrayIconHandle = nullptr;
+  int FLangHook = 0;
+
+  // Header and footer.
+  TPictureBox FHeader, FPageStrip, FPhSupp;
+  TLabel PgHeadLabel[4];
+  TSkinButton FBtnMin, FBtnClose;
+  TPictureBox FFooter, FLangButton, FFlag;
+  TLabel BtnLbSettings, BtnLbHelp, BtnLbAbout;
+  TPageControl PgControl;
+  TPageControl UpdPgControl;
+
+  // Overview.
+  TLabel ts4LabelTitle1, ts4LabelTitle2;
+  TLabel FFactNames[7], FFactValues[7];
+  TLabel ts4LabelLastScan, ts4LabelLastScanDate, ts4LabelOutdated, ts4LabelOutdatedCount, ts4LabelHint;
+  TPictureBox ts4ImStatus;
+  TSkinButton ts4BtnScanNow;
+  // Scanning.
+  TLabel ts5LabelTitle, ts5LabelInfo, ts5LabelStatus;
+  TGauge ts5Gauge1, ts5Gauge2;
+  TPictureBox ts5GridHead;
+  TLabel ts5LabelClass, ts5LabelCount;
+  TStringGrid ts5sgGuidList;
+  // Results.
+  TLabel ts6LabelCount, ts6LabelBack;
+  TSkinButton ts6BtnUpdateNow;
+  TStringGrid ts6SgDrvList;
+  // Empty frames of pages 2 to 5.
+  TLabel FPageTitles[4];
+
+  TPicture FRowBackCat, FRowBackDrv, FRowBtnNa, FRowBtnA;
+  struct TIconCacheEntry {
+    std::wstring Name;
+    TPicture Picture;
+  };
+  std::vector<TIconCacheEntry> FIconCache;
+};
+
+}  // namespace zel::ui

@@ -1,0 +1,495 @@
+// The pages of the main window and the page flow: the overview, the scanning page (the scan
+// engine's view), the results, the empty frames of the other pages, the page strip, and what
+// happens when a worker ends.
+#include <algorithm>
+
+#include "core/DebugLog.h"
+#include <cstring>
+
+#include "core/Settings.h"
+#include "service/DevListFile.h"
+#include "devices/SavedDrvList.h"
+#include "service/PacketPipeline.h"
+#include "service/RegList.h"
+#include "ui/dialogs/InfoForm.h"
+#include "ui/dialogs/WaitForm.h"
+#include "ui/lang/Lang.h"
+#include "ui/main/MainForm.h"
+#include "ui/main/SplashForm.h"
+
+namespace zel::ui {
+
+namespace {
+
+constexpr COLORREF kBlue = Rgb(0x1565C0);
+constexpr COLORREF kGrey = Rgb(0xA0A0A0);
+
+void Title(TLabel& l, HWND parent, int x, int y, int w) {
+  l.Create(parent, x, y, w, 26, L"");
+  TFontSpec f;
+  f.Points = 13;
+  f.Bold = true;
+  l.SetFont(f);
+  l.SetColor(kBlue);
+}
+
+// The system's long date and time formats, as the overview shows the last scan.
+std::wstring LocalDateTimeText(TDateTime when) {
+  // Days since 30 December 1899 to a SYSTEMTIME through the file time scale.
+  const double kEpochDiffDays = 109205.0;  // 1601-01-01 to 1899-12-30
+  ULONGLONG ticks = static_cast<ULONGLONG>((when + kEpochDiffDays) * 864000000000.0);
+  FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME st;
+  if (!FileTimeToSystemTime(&ft, &st)) return L"";
+  wchar_t date[128] = L"", time[64] = L"";
+  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_LONGDATE, &st, nullptr, date, 128);
+  GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, 64);
+  return std::wstring(date) + L" " + time;
+}
+
+}  // namespace
+
+void TMainForm::BuildPages() {
+  PgControl.Create(Hwnd(), 1, 75, 748, 460, L"PgControl");
+  TPanel& p1 = PgControl.AddPage(L"TabSheet1", Rgb(0xF5F8FA));
+  const wchar_t* const names[4] = {L"TabSheet7", L"TabSheet2", L"TabSheet3", L"TabSheet8"};
+  for (int i = 0; i < 4; ++i) {
+    TPanel& p = PgControl.AddPage(names[i], Rgb(0xF5F8FA));
+    Title(FPageTitles[i], p.Hwnd(), 30, 20, 690);
+  }
+  UpdPgControl.Create(p1.Hwnd(), 0, 0, 748, 460, L"UpdPgControl");
+  BuildOverview(UpdPgControl.AddPage(L"TabSheet4", Rgb(0xF5F8FA)));
+  BuildScanning(UpdPgControl.AddPage(L"TabSheet5", Rgb(0xF5F8FA)));
+  BuildResults(UpdPgControl.AddPage(L"TabSheet6", Rgb(0xF5F8FA)));
+}
+
+void TMainForm::BuildOverview(TPanel& page) {
+  HWND p = page.Hwnd();
+  Title(ts4LabelTitle1, p, 30, 20, 420);
+  Title(ts4LabelTitle2, p, 490, 20, 240);
+  for (int i = 0; i < 7; ++i) {
+    FFactNames[i].Create(p, 30, 62 + i * 26, 115, 20, L"");
+    FFactNames[i].SetColor(Rgb(0x606870));
+    FFactValues[i].Create(p, 150, 62 + i * 26, 320, 20, L"");
+    TFontSpec f;
+    f.Points = 9;
+    FFactValues[i].SetFont(f);
+    FFactValues[i].SetColor(Rgb(0x1E1E1E));
+  }
+  ts4ImStatus.Create(p, 562, 56, 96, 96);
+  ts4LabelLastScan.Create(p, 490, 162, 250, 60, L"");
+  ts4LabelLastScan.SetWordWrap(true);
+  ts4LabelLastScan.SetAlign(TAlign::Center);
+  ts4LabelLastScanDate.Create(p, 490, 184, 250, 18, L"");
+  ts4LabelLastScanDate.SetAlign(TAlign::Center);
+  ts4LabelOutdated.Create(p, 490, 210, 170, 18, L"");
+  ts4LabelOutdated.SetAlign(TAlign::Right);
+  ts4LabelOutdatedCount.Create(p, 666, 208, 70, 22, L"");
+  TFontSpec big;
+  big.Points = 11;
+  big.Bold = true;
+  ts4LabelOutdatedCount.SetFont(big);
+  ts4LabelOutdatedCount.SetColor(Rgb(0xF51607));
+  ts4LabelHint.Create(p, 30, 262, 690, 40, L"");
+  ts4LabelHint.SetWordWrap(true);
+  ts4LabelHint.SetColor(Rgb(0xC05000));
+  ts4BtnScanNow.Create(p, 249, 360, 250, 40, L"btn_250_40_green", L"");
+  ts4BtnScanNow.OnClick = [this] {
+    FSilentScanned = true;
+    CurrPg = 1;
+    CurrSubPg = 2;
+    SetActivePage(1, 2, true);
+  };
+}
+
+void TMainForm::BuildScanning(TPanel& page) {
+  HWND p = page.Hwnd();
+  Title(ts5LabelTitle, p, 4, 4, 400);
+  ts5LabelInfo.Create(p, 410, 10, 334, 18, L"");
+  ts5LabelInfo.SetAlign(TAlign::Right);
+  ts5LabelInfo.SetColor(Rgb(0x606870));
+  ts5LabelStatus.Create(p, 4, 30, 740, 16, L"");
+  ts5Gauge1.Create(p, 4, 50, 740, 20);
+  ts5Gauge2.Create(p, 4, 76, 740, 20);
+  ts5GridHead.Create(p, 4, 100, 740, 24, L"bg_step2_table_head");
+  ts5LabelClass.Create(ts5GridHead.Hwnd(), 61, 4, 300, 16, L"");
+  ts5LabelClass.SetColor(Rgb(0x404850));
+  ts5LabelCount.Create(ts5GridHead.Hwnd(), 499, 4, 241, 16, L"");
+  ts5LabelCount.SetAlign(TAlign::Center);
+  ts5LabelCount.SetColor(Rgb(0x404850));
+  ts5sgGuidList.Create(p, 4, 124, 740, 336, L"ts5sgGuidList");
+  ts5sgGuidList.SetBackground(Rgb(0xF5F8FA));
+  ts5sgGuidList.SetRowHeight(42);
+  ts5sgGuidList.SetVScrollVisible(true);
+  ts5sgGuidList.OnDrawCell = [this](HDC dc, int col, int row, const RECT& r, bool) { DrawClassCell(dc, col, row, r); };
+}
+
+void TMainForm::BuildResults(TPanel& page) {
+  HWND p = page.Hwnd();
+  Title(ts6LabelCount, p, 10, 22, 460);
+  ts6LabelBack.Create(p, 10, 60, 300, 18, L"");
+  ts6LabelBack.SetLink(true);
+  ts6LabelBack.SetColor(kBlue);
+  ts6LabelBack.OnClick = [this] {
+    CurrPg = 1;
+    CurrSubPg = 1;
+    SetActivePage(1, 1, false);
+  };
+  ts6BtnUpdateNow.Create(p, 488, 26, 250, 40, L"btn_250_40_green", L"");
+  // Installing comes with the install window; until then the button is shown but disabled.
+  EnableWindow(ts6BtnUpdateNow.Hwnd(), FALSE);
+  ts6SgDrvList.Create(p, 0, 100, 748, 360, L"ts6SgDrvList");
+  ts6SgDrvList.SetBackground(Rgb(0xF5F8FA));
+  ts6SgDrvList.SetRowHeight(60);
+  ts6SgDrvList.OnDrawCell = [this](HDC dc, int col, int row, const RECT& r, bool) { DrawDrvCell(dc, col, row, r); };
+  ts6SgDrvList.OnMouseMove = [this](int x, int y) { DrvGridMouseMove(x, y); };
+  ts6SgDrvList.OnMouseUp = [this](int x, int y, UINT) { DrvGridMouseUp(x, y); };
+  ts6SgDrvList.OnMouseWheel = [this](int delta) { DrvGridWheel(delta); };
+  ts6SgDrvList.OnTopRowChanged = [this] {
+    for (int r = 0; r < ts6SgDrvList.RowCount(); ++r)
+      if (ts6SgDrvList.Cell(2, r).Object) {
+        ts6SgDrvList.SetCellObject(2, r, 0);
+        ts6SgDrvList.InvalidateCell(2, r);
+      }
+  };
+}
+
+void TMainForm::SetPageStrip(int page) {
+  std::wstring name;
+  if (PgHeadInact) name = L"BtnPg_1_na";
+  else if (RegNum != 0) name = L"BtnPg_" + std::to_wstring(page) + L"_a" + std::to_wstring(RegNum);
+  else name = L"BtnPg_" + std::to_wstring(page);
+  if (name == ImPageHeadCurName) return;
+  ImPageHeadCurName = name;
+  FPageStrip.LoadPicture(name);
+}
+
+int TMainForm::MouseToRegNum(int x, int y) const {
+  if (CurrPg < 1 || CurrPg > 4) return 0;
+  for (int k = 1; k <= 4; ++k) {
+    const TRegion& r = PgHeadRegs[CurrPg][k];
+    if (r.IsValid() && PtInRegion(r.Get(), x, y)) return k;
+  }
+  return 0;
+}
+
+void TMainForm::HeaderMouseMove(int x, int y) {
+  if (PgHeadInact) return;
+  RegNum = MouseToRegNum(x, y);
+  SetPageStrip(CurrPg);
+}
+
+void TMainForm::HeaderClick() {
+  if (PgHeadInact || RegNum == 0) return;
+  int page = RegNum;
+  bool init = !FPageShown[page];
+  CurrPg = page;
+  RegNum = 0;
+  SetActivePage(page, CurrSubPg, init);
+}
+
+void TMainForm::ts4SetSysStatusImage(int status) {
+  static const wchar_t* const names[] = {L"status_red", L"status_yellow", L"status_green"};
+  if (status >= 1 && status <= 3) ts4ImStatus.LoadPicture(names[status - 1]);
+}
+
+void TMainForm::FillOverview() {
+  const std::wstring facts[7] = {FInfo.CompManuf, FInfo.CompModel, FInfo.CPUName, FInfo.MBProdName,
+                                 FInfo.PhysMem, FInfo.WindowsTypeEx.FullName, std::to_wstring(FDrvList.Count())};
+  for (int i = 0; i < 7; ++i) FFactValues[i].SetText(facts[i].empty() ? L"-" : facts[i]);
+  bool scanned = FSettings.LastScanDatei != 0;
+  TFontSpec f;
+  f.Bold = scanned;
+  ts4LabelLastScan.SetFont(f);
+  if (scanned) {
+    ts4LabelLastScan.SetText(lang::Text(L"TMainForm", L"ts4LabelLastScan.Caption"));
+    ts4LabelLastScanDate.SetText(LocalDateTimeText(FSettings.LastScanDatei));
+    ts4LabelOutdatedCount.SetText(std::to_wstring(FSettings.odDrivers));
+  } else {
+    ts4LabelLastScan.SetText(lang::Msg(L"strrsSystemNotScanned") + L"\r\n\r\n" +
+                             lang::Text(L"TMainForm", L"ts4Label119.Caption"));
+  }
+  ts4LabelLastScan.SetBounds(490, 162, 250, scanned ? 20 : 90);
+  ts4LabelLastScanDate.Show(scanned);
+  ts4LabelOutdated.Show(scanned);
+  ts4LabelOutdatedCount.Show(scanned);
+  ts4LabelHint.Show(scanned && FSettings.odDrivers != 0);
+  int status = !scanned ? 1 : FSettings.odDrivers == 0 ? 3 : FSettings.odDrivers <= 5 ? 2 : 1;
+  ts4SetSysStatusImage(status);
+}
+
+void TMainForm::SetActivePage(int page, int subPage, bool init) {
+  if (page < 1 || page > 5) return;
+  FPageShown[page] = true;
+  FPageStrip.Show(page != 5);
+  for (int i = 0; i < 4; ++i) {
+    PgHeadLabel[i].Show(page != 5);
+    PgHeadLabel[i].SetColor(i + 1 == page ? RGB(0, 0, 0) : RGB(255, 255, 255));
+  }
+  if (page != 5) SetPageStrip(page);
+  if (page == 1) {
+    DebugLog(L"Extract resources for PgNum=1");
+    if (subPage == 1) {
+      FillOverview();
+    } else if (subPage == 2) {
+      // A second scan never starts over a running worker; the page stays as it is.
+      if (FScanThreadWork) return;
+      if (!FEnv.Switches.Ot && RestoredFromTray) ShowMainForm();
+      EnableWindow(BtnLbSettings.Hwnd(), FALSE);
+      BtnLbSettings.SetColor(kGrey);
+      PgHeadInact = true;
+      for (int i = 1; i < 4; ++i) PgHeadLabel[i].SetColor(kGrey);
+      SetPageStrip(1);
+      ts5sgGuidList.SetColCount(2);
+      ts5sgGuidList.SetColWidth(0, 499);
+      ts5sgGuidList.SetColWidth(1, 249);
+      ts5sgGuidList.SetRowCount(0);
+      for (TGauge* g : {&ts5Gauge1, &ts5Gauge2}) {
+        g->SetValue(0);
+        g->SetTextFormat(L"%d%%");
+        g->SetTextures(LoadGifResource(L"TS5PROG_MAIN"), LoadGifResource(L"TS5PROG_BG"));
+      }
+      FCurrProgBg = false;
+      StartScan();
+    } else if (subPage == 3) {
+      if (FSettings.odDrivers > 0) {
+        if (!FEnv.Switches.Ot && RestoredFromTray) ShowMainForm();
+        else if (!RestoredFromTray)
+          FTray.ShowBalloon(lang::Msg(L"strrsWarning"), ts6LabelCount.Text());
+      }
+      ts6BtnUpdateNow.Reset();
+      BtnLbSettings.SetColor(Rgb(0x1565C0));
+      Fillts6sgDrvList();
+    }
+    UpdPgControl.SetActivePage(subPage - 1);
+  } else if (page == 3) {
+    DebugLog(L"Init content: " + std::to_wstring(init ? 1 : 0));
+    DebugLog(L"DevListEmpty: " + std::to_wstring(DevListEmpty ? 1 : 0));
+    if (DevListEmpty && !FScanThreadWork) StartWorker(TScanThread::kBuildDevList);
+  }
+  static const int kPageIndex[6] = {0, 0, 1, 2, 3, 4};
+  PgControl.SetActivePage(kPageIndex[page]);
+  if (page == 1 && subPage == 3) SetFocus(ts6SgDrvList.Hwnd());
+}
+
+bool TMainForm::StartWorker(const std::wstring& act) {
+  // One worker at a time writes the device and class lists.
+  if (FScanThreadWork) return false;
+  FWorker.reset();
+  TScanEnv env;
+  env.DrvList = &FDrvList;
+  env.GuidList = &FGuidList;
+  env.Settings = &FSettings;
+  env.Vars = &FVars;
+  env.SysInfo = &FInfo;
+  env.Packet = PacketEnvFrom(FVars);
+  env.Installed = InstalledListEnv(FSettings, FVars);
+  int id = lang::ActiveLanguage();
+  const auto& langs = lang::Languages();
+  env.IfaceLang = id >= 1 && id <= static_cast<int>(langs.size()) ? langs[id - 1].Name : L"English (US)";
+  env.FirstRun = FirstRun;
+  FWorker = std::make_unique<TScanThread>(std::move(env), *this);
+  FWorker->ThreadAct = act;
+  FWorker->SilentScan = act.empty() && FEnv.Switches.Ss && !FSilentScanned;
+  FWorker->OnTerminate = [this, act](TWorkerThread& w) {
+    FWorkerHandled = true;
+    TScanThread& t = static_cast<TScanThread&>(w);
+    if (act == TScanThread::kCalcCount) CountDone(t);
+    else if (act == TScanThread::kBuildDevList) DevListThreadDone(t);
+    else ScanThreadDone(t);
+  };
+  FScanThreadWork = true;
+  FWorkerHandled = false;
+  FWorker->Start();
+  return true;
+}
+
+void TMainForm::StartScan() { StartWorker(L""); }
+
+void TMainForm::Start() {
+  FSplash = std::make_unique<TSplashForm>();
+  DevListEmpty = true;
+  DebugLog(L"Referer=" + FSettings.Partner);
+  if (!FEnv.Switches.Ot) {
+    FSplash->Show(true);
+    UpdateWindow(FSplash->Hwnd());
+  }
+  DebugLog(L"Starting calcount thread");
+  StartWorker(TScanThread::kCalcCount);
+  // An unseen scan between five and ten minutes after start (armed once the count is done).
+  srand(GetTickCount());
+  FAutoScanInterval = 300000 + static_cast<UINT>(rand() % 300) * 1000;
+}
+
+void TMainForm::CountDone(TScanThread& t) {
+  FScanThreadWork = false;
+  FCountDone = true;
+  if (FExiting) return;
+  FFlag.LoadPicture(L"flag_" + std::to_wstring(lang::ActiveLanguage()));
+  // A count that raised still leads to the overview and closes the splash window.
+  bool ok = t.Success && t.FatalError.empty();
+  if (!ok) DebugLog(L"Device count failed at step " + t.ErrLevel + L": " + t.FatalError);
+  else DevListEmpty = false;
+  if (FSplash) FSplash->ShowCount(FDrvList.Count());
+  TStartPlan plan = DecideStartPlan(FEnv.Switches, ok);
+  CurrPg = plan.Page;
+  CurrSubPg = plan.SubPage;
+  if (plan.AutoScanTimer) SetTimer(Hwnd(), kAutoScanTimer, FAutoScanInterval, nullptr);
+  if (plan.MergeSavedList) {
+    // A saved list that is missing or unreadable leaves the results empty; the start goes on.
+    try {
+      MergeSavedDrvList(FDrvList, FGuidList, FVars.PTmpDir + L"\\devlist.xml");
+    } catch (const std::exception& e) {
+      DebugLog(L"Saved device list not read: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+    } catch (...) {
+      DebugLog(L"Saved device list not read");
+    }
+    SortDrvListByInstOrder(FDrvList);
+    try {
+      SaveDevListXML(FDrvList, false, FVars.PTmpDir + L"\\devlist_autorun.xml");
+    } catch (...) {
+      DebugLog(L"devlist_autorun.xml not written");
+    }
+    int offers = 0;
+    for (const TDrvRec& d : FDrvList)
+      if (!d.nDriverDate.empty()) ++offers;
+    FSettings.odDrivers = offers;
+    ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(offers));
+  }
+  DebugLog(L"  TMainForm Commandline flag ai=" + std::to_wstring(FEnv.Switches.Ai ? 1 : 0));
+  DebugLog(L"  TMainForm Commandline flag lr=" + std::to_wstring(FEnv.Switches.Lr ? 1 : 0));
+  if (plan.AutoInstallTimer) SetTimer(Hwnd(), kAutoDrvInstallTimer, 1000, nullptr);
+  if (plan.AutoBackupTimer) SetTimer(Hwnd(), kAutoBackupTimer, 1000, nullptr);
+  DebugLog(L"Set up active page");
+  if (plan.ShowWindow) ShowMainForm();
+  SetActivePage(CurrPg, CurrSubPg, true);
+
+  DebugLog(L"Set up active page success");
+  if (FSplash) FSplash.reset();
+}
+
+void TMainForm::ScanThreadDone(TScanThread& t) {
+  FScanThreadWork = false;
+  PgHeadInact = false;
+  FSilentScanned = true;
+  DevListEmpty = false;
+  if (FExiting) return;
+  StopBusyProgress();
+  EnableWindow(BtnLbSettings.Hwnd(), TRUE);
+  BtnLbSettings.SetColor(Rgb(0x1565C0));
+  InfoForm().ErrMsgFull = t.ErrMsgFull;
+  // An exception inside the worker is a failure even though no service error was recorded.
+  const bool raised = !t.FatalError.empty();
+  const bool completed = t.Success && !raised;
+  FSettings.tDrivers = FDrvList.Count();
+  if (completed) FSettings.LastScanDatei = LocalNowDateTime();
+  SortDrvListByShowOrder(FDrvList);
+  if (completed && t.ServerAnswHeader.ShowPhSupp) WriteFlag(L"ShowPhSupp", 1);
+  ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
+  const bool visible = !FEnv.Switches.Ot && RestoredFromTray;
+  if (!t.SilentScan && visible && t.ErrCode != 9 && (t.ErrCode > 0 || !completed)) {
+    std::wstring message;
+    if (t.ErrCode > 0 && !t.ErrMsg.empty()) {
+      message = t.ErrMsg + L"\r\n" + lang::Msg(L"strrsErrorCode") + L" " + std::to_wstring(t.ErrCode) + L" (" +
+                std::to_wstring(t.ApiIntErrCode) + L")";
+    } else {
+      message = lang::Msg(L"strrsUnknownError") + L"\r\n" + lang::Msg(L"strrsErrorLevel") + L" " + t.ErrLevel + L"-" +
+                std::to_wstring(t.ErrCode);
+    }
+    ui::ShowWait(Hwnd(), false);
+    ShowCommonError(message);
+    ui::CloseWait();
+  }
+  CurrPg = 1;
+  if (!completed || t.ErrCode == 6 || t.ErrCode == 9 || t.ErrCode == 103 || t.ErrCode == 111) {
+    CurrSubPg = 1;
+  } else {
+    if (ReadFlagStr(L"firstresult").empty())
+      WriteFlagStr(L"firstresult", LocalTimeText() + L" " + FVars.UTimeZone);
+    CurrSubPg = FSettings.odDrivers != 0 ? 3 : 1;
+    if (CurrSubPg == 3 && GetFileAttributesW(FVars.InstRepFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      if (IsDebugMode()) CopyFileW(FVars.InstRepFile.c_str(), (FVars.InstRepFile + L".bkp").c_str(), FALSE);
+      DeleteFileW(FVars.InstRepFile.c_str());
+    }
+  }
+  SetActivePage(1, CurrSubPg, true);
+  if (IsDebugMode()) {
+    try {
+      SaveDevListXML(FDrvList, false, FVars.PTmpDir + L"\\devlist_debug.xml");
+    } catch (...) {
+    }
+  }
+}
+
+void TMainForm::DevListThreadDone(TScanThread& t) {
+  FScanThreadWork = false;
+  if (t.Success && t.FatalError.empty()) DevListEmpty = false;
+}
+
+// The scanning page as the scan engine sees it.
+std::wstring TMainForm::Text(const std::wstring& id) { return lang::Msg(id); }
+
+void TMainForm::ResetScanView(const std::wstring& status) {
+  ts5sgGuidList.SetRowCount(0);
+  ts5LabelStatus.SetText(status);
+}
+
+void TMainForm::AddClassRow(int classPos, const std::wstring& className, const std::wstring& status) {
+  int row = ts5sgGuidList.RowCount();
+  ts5sgGuidList.SetRowCount(row + 1);
+  ts5sgGuidList.SetCellText(0, row, className);
+  ts5sgGuidList.SetCellObject(0, row, classPos + 1);
+  ts5sgGuidList.SetCellText(1, row, L"0");
+  ts5sgGuidList.SetRow(row);
+  ts5LabelStatus.SetText(status);
+}
+
+void TMainForm::ShowScanProgress(int curPercent, int totPercent, bool showCount, int count) {
+  ts5Gauge1.SetValue(curPercent);
+  ts5Gauge2.SetValue(totPercent);
+  int last = ts5sgGuidList.RowCount() - 1;
+  if (showCount && last >= 0) {
+    ts5sgGuidList.SetCellText(1, last, std::to_wstring(count));
+    ts5sgGuidList.InvalidateCell(1, last);
+  }
+}
+
+void TMainForm::ShowStatusText(const std::wstring& text) { ts5LabelStatus.SetText(text); }
+
+void TMainForm::StartBusyProgress() {
+  ts5Gauge1.SetTextFormat(L"");
+  SetTimer(Hwnd(), kProgrTimer, 30, nullptr);
+}
+
+void TMainForm::StopBusyProgress() {
+  KillTimer(Hwnd(), kProgrTimer);
+  if (FCurrProgBg) {
+    ts5Gauge1.SwapTextures();
+    FCurrProgBg = false;
+  }
+  ts5Gauge1.SetTextFormat(L"%d%%");
+}
+
+void TMainForm::ShowWait() {
+  if (IsWindowVisible(Hwnd())) ui::ShowWait(Hwnd(), true);
+}
+
+void TMainForm::CloseWait() { ui::CloseWait(); }
+
+bool TMainForm::AskRetry(const std::wstring& text) {
+  // Hidden in the tray nobody can answer: give up as Cancel would.
+  if (!IsWindowVisible(Hwnd())) return false;
+  return ShowCommonWarning(text) != kMrCancel;
+}
+
+void TMainForm::OpenURL(const std::wstring& url) {
+  if (IsWindowVisible(Hwnd())) OpenUrl(url);
+}
+
+void TMainForm::AddClassIcon(HICON) {
+  // The class records keep the icon the system gave (IconHandle); the grids read it there.
+}
+
+bool TMainForm::StopRequested() { return FWorker && FWorker->Terminated(); }
+
+}  // namespace zel::ui

@@ -1,0 +1,42 @@
+#include "ui/main/StartPlan.h"
+
+#include "core/CommandLine.h"
+
+namespace zel {
+
+TStartSwitches ReadStartSwitches(const std::vector<std::wstring>& args) {
+  TStartSwitches s;
+  s.Ot = HasSwitchIn(args, L"ot");
+  s.As = HasSwitchIn(args, L"as");
+  s.Ss = HasSwitchIn(args, L"ss");
+  s.Lr = HasSwitchIn(args, L"lr");
+  s.Ai = HasSwitchIn(args, L"ai");
+  s.Ab = HasSwitchIn(args, L"ab");
+  return s;
+}
+
+TStartPlan DecideStartPlan(const TStartSwitches& s, bool countOk) {
+  TStartPlan p;
+  p.ShowWindow = !s.Ot;
+  if (!countOk) return p;
+  // Later rules win: a restart to install shows its results even when a scan was asked for,
+  // and a backup restart opens the backup page whatever else is present.
+  if (s.As && s.Ot) p.AutoScanTimer = true;
+  if (s.As && !s.Ot) p.SubPage = 2;
+  if (s.Lr) {
+    p.MergeSavedList = true;
+    p.SubPage = 3;
+  }
+  if (s.Lr && s.Ai) {
+    p.Page = 1;
+    p.SubPage = 3;
+    p.AutoInstallTimer = true;
+  }
+  if (s.Ab) {
+    p.Page = 3;
+    p.AutoBackupTimer = true;
+  }
+  return p;
+}
+
+}  // namespace zel
