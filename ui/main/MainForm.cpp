@@ -21,7 +21,11 @@ constexpr DWORD kPermanentScanMs = 2400000;
 }  // namespace
 
 TMainForm::TMainForm(const TMainEnv& env)
-    : FEnv(env), FSettings(*env.Settings), FVars(*env.Vars), FInfo(*env.Info) {
+    : FEnv(env),
+      FSettings(*env.Settings),
+      FVars(*env.Vars),
+      FInfo(*env.Info),
+      FStore(TSettingsStore::Of(*env.Settings)) {
   CreateForm(kMainWindowClass, nullptr, 750, 585, FVars.AppName.empty() ? kMainWindowTitle : FVars.AppName,
              Rgb(0xF5F8FA));
   // The taskbar minimises and restores the window through its system menu.
@@ -44,7 +48,7 @@ TMainForm::TMainForm(const TMainEnv& env)
   FRowBtnA = LoadPngResource(L"btn_150_24_green_a");
 
   RestoredFromTray = !FEnv.Switches.Ot;
-  FirstRun = MarkFirstRun(FVars);
+  FirstRun = MarkFirstRun(FStore, FVars);
 
   HICON big = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
   if (big) SendMessageW(Hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));

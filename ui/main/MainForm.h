@@ -9,7 +9,7 @@
 #include "core/Settings.h"
 #include "core/SingleRun.h"
 #include "core/SysVars.h"
-#include "devices/ScanThread.h"
+#include "scan/ScanThread.h"
 #include "devices/SysInfo.h"
 #include "ui/main/StartPlan.h"
 #include "ui/main/TrayIcon.h"
@@ -93,8 +93,8 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void OpenURL(const std::wstring& url) override;
   TDevListView& DevListView() override { return *this; }
   // TDevListView
-  void SetClassImageList(HIMAGELIST) override {}
-  void AddClassIcon(HICON icon) override;
+  void SetClassImageList(TImageList) override {}
+  void AddClassIcon(TIcon icon) override;
   bool StopRequested() override;
 
  protected:
@@ -146,6 +146,9 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
 
   TDrvList FDrvList;
   TGUIDList FGuidList;
+  // The class records borrow their icons from here; a new device list starts a new set.
+  std::vector<TIcon> FClassIcons;
+  TSettingsStore FStore;
   std::unique_ptr<TScanThread> FWorker;
   bool FScanThreadWork = false;
   bool FWorkerHandled = true;  // the current worker's termination handler has run

@@ -7,8 +7,9 @@
 #include <cstring>
 
 #include "core/Settings.h"
+#include "core/text/LocalStamp.h"
 #include "service/DevListFile.h"
-#include "devices/SavedDrvList.h"
+#include "scan/SavedDrvList.h"
 #include "service/PacketPipeline.h"
 #include "service/RegList.h"
 #include "ui/dialogs/InfoForm.h"
@@ -34,7 +35,7 @@ void Title(TLabel& l, HWND parent, int x, int y, int w) {
 }
 
 // The system's long date and time formats, as the overview shows the last scan.
-std::wstring LocalDateTimeText(TDateTime when) {
+std::wstring LongDateTimeText(TDateTime when) {
   // Days since 30 December 1899 to a SYSTEMTIME through the file time scale.
   const double kEpochDiffDays = 109205.0;  // 1601-01-01 to 1899-12-30
   ULONGLONG ticks = static_cast<ULONGLONG>((when + kEpochDiffDays) * 864000000000.0);
@@ -203,7 +204,7 @@ void TMainForm::FillOverview() {
   ts4LabelLastScan.SetFont(f);
   if (scanned) {
     ts4LabelLastScan.SetText(lang::Text(L"TMainForm", L"ts4LabelLastScan.Caption"));
-    ts4LabelLastScanDate.SetText(LocalDateTimeText(FSettings.LastScanDatei));
+    ts4LabelLastScanDate.SetText(LongDateTimeText(FSettings.LastScanDatei));
     ts4LabelOutdatedCount.SetText(std::to_wstring(FSettings.odDrivers));
   } else {
     ts4LabelLastScan.SetText(lang::Msg(L"strrsSystemNotScanned") + L"\r\n\r\n" +
@@ -276,6 +277,7 @@ bool TMainForm::StartWorker(const std::wstring& act) {
   // One worker at a time writes the device and class lists.
   if (FScanThreadWork) return false;
   FWorker.reset();
+  FClassIcons.clear();
   TScanEnv env;
   env.DrvList = &FDrvList;
   env.GuidList = &FGuidList;
@@ -284,6 +286,7 @@ bool TMainForm::StartWorker(const std::wstring& act) {
   env.SysInfo = &FInfo;
   env.Packet = PacketEnvFrom(FVars);
   env.Installed = InstalledListEnv(FSettings, FVars);
+  env.Store = FStore;
   int id = lang::ActiveLanguage();
   const auto& langs = lang::Languages();
   env.IfaceLang = id >= 1 && id <= static_cast<int>(langs.size()) ? langs[id - 1].Name : L"English (US)";
@@ -384,7 +387,7 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
   FSettings.tDrivers = FDrvList.Count();
   if (completed) FSettings.LastScanDatei = LocalNowDateTime();
   SortDrvListByShowOrder(FDrvList);
-  if (completed && t.ServerAnswHeader.ShowPhSupp) WriteFlag(L"ShowPhSupp", 1);
+  if (completed && t.ServerAnswHeader.ShowPhSupp) FStore.WriteFlag(L"ShowPhSupp", 1);
   ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
   const bool visible = !FEnv.Switches.Ot && RestoredFromTray;
   if (!t.SilentScan && visible && t.ErrCode != 9 && (t.ErrCode > 0 || !completed)) {
@@ -404,8 +407,8 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
   if (!completed || t.ErrCode == 6 || t.ErrCode == 9 || t.ErrCode == 103 || t.ErrCode == 111) {
     CurrSubPg = 1;
   } else {
-    if (ReadFlagStr(L"firstresult").empty())
-      WriteFlagStr(L"firstresult", LocalTimeText() + L" " + FVars.UTimeZone);
+    if (FStore.ReadFlagStr(L"firstresult").empty())
+      FStore.WriteFlagStr(L"firstresult", LocalDateTimeText() + L" " + FVars.UTimeZone);
     CurrSubPg = FSettings.odDrivers != 0 ? 3 : 1;
     if (CurrSubPg == 3 && GetFileAttributesW(FVars.InstRepFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
       if (IsDebugMode()) CopyFileW(FVars.InstRepFile.c_str(), (FVars.InstRepFile + L".bkp").c_str(), FALSE);
@@ -486,8 +489,9 @@ void TMainForm::OpenURL(const std::wstring& url) {
   if (IsWindowVisible(Hwnd())) OpenUrl(url);
 }
 
-void TMainForm::AddClassIcon(HICON) {
-  // The class records keep the icon the system gave (IconHandle); the grids read it there.
+void TMainForm::AddClassIcon(TIcon icon) {
+  // The class records point at the icon (IconHandle); the grids read it there while it lives.
+  if (icon) FClassIcons.push_back(std::move(icon));
 }
 
 bool TMainForm::StopRequested() { return FWorker && FWorker->Terminated(); }
