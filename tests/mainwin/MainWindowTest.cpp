@@ -8,6 +8,8 @@
 
 #include "core/CommandLine.h"
 #include "core/DebugLog.h"
+#include "core/Settings.h"
+#include "core/win/LiveCount.h"
 #include "core/Startup.h"
 #include "core/worker/Worker.h"
 #include "devices/DeviceModules.h"
@@ -110,15 +112,22 @@ class MainWindow : public ::testing::Test {
   }
   void Faults(const std::string& text) { test::WriteFileBytes(FState + L"\\faults", text); }
 
-  ui::TMainForm& Open(const TStartSwitches& switches = TStartSwitches()) {
+  // The window as the program's start builds it, before the device count.
+  ui::TMainForm& Create(const TStartSwitches& switches = TStartSwitches()) {
     TMachine& m = Machine();
     ui::TMainEnv env;
     env.Vars = &m.Vars;
     env.Settings = &m.Settings;
     env.Info = &m.Info;
     env.Switches = switches;
+    FForm.reset();
     FForm = std::make_unique<ui::TMainForm>(env);
     EXPECT_TRUE(FForm->Alive());
+    return *FForm;
+  }
+
+  ui::TMainForm& Open(const TStartSwitches& switches = TStartSwitches()) {
+    Create(switches);
     FForm->Start();
     EXPECT_TRUE(PumpUntil([&] { return FForm->CountDone(); }));
     Pump(100);
@@ -259,6 +268,15 @@ TEST_F(MainWindow, LoadResultsWithoutAUsableSavedListOpensEmptyResults) {
     EXPECT_EQ(form.ShownSubPage(), 3);
     EXPECT_EQ(form.DrvGrid().RowCount(), 0);
     EXPECT_EQ(Machine().Settings.odDrivers, 0);
+    // Said plainly on the page, and the install schedule is never armed.
+    EXPECT_FALSE(lang::Msg(L"strrsNoSavedResults").empty());
+    EXPECT_EQ(form.ResultsNote(), lang::Msg(L"strrsNoSavedResults"));
+    EXPECT_FALSE(KillTimer(form.Hwnd(), ui::kAutoDrvInstallTimer));
+    // A scan that lists offers leaves no such note behind.
+    form.SetActivePage(1, 1, false);
+    Scan();
+    ASSERT_EQ(form.ShownSubPage(), 3);
+    EXPECT_EQ(form.ResultsNote(), L"");
     FForm.reset();
   }
   DeleteFileW(saved.c_str());
@@ -277,6 +295,7 @@ TEST_F(MainWindow, SavedResultsAreListedAfterARestart) {
   ui::TMainForm& again = Open(sw);
   EXPECT_EQ(again.ShownSubPage(), 3);
   EXPECT_EQ(again.DrvGrid().RowCount(), offers);
+  EXPECT_EQ(again.ResultsNote(), L"");
   DeleteFileW(saved.c_str());
 }
 
@@ -317,6 +336,136 @@ TEST_F(MainWindow, ExitFromTheTrayWhileAScanRunsStopsTheWorkerFirst) {
   FForm.reset();
   MSG msg;
   PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+BOOL CALLBACK CountVisible(HWND w, LPARAM p) {
+  if (IsWindowVisible(w)) ++*reinterpret_cast<int*>(p);
+  return TRUE;
+}
+
+// Top-level windows of this thread a person would see.
+int VisibleWindowsOfThisThread() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), CountVisible, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+TEST_F(MainWindow, ScheduledScanInTheTrayShowsABalloonAndNoDialog) {
+  struct {
+    const char* Name;
+    bool StartedInTray;  // "/ot /as /ss"; otherwise shown, then closed to the tray
+    UINT_PTR Timer;
+    bool ServiceDown;
+    bool Balloon;
+  } cases[] = {
+      {"started in the tray, the start's schedule", true, ui::kAutoScanTimer, false, true},
+      {"closed to the tray, the three-day schedule", false, ui::kAutoScanTimerPermanent, false, true},
+      {"started in the tray, no service", true, ui::kAutoScanTimer, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Machine().Settings.ScanAPIHost = c.ServiceDown ? L"http://127.0.0.1:9" : ServiceUrl();
+    Machine().Settings.LastScanDatei = 0;
+    TStartSwitches sw;
+    sw.Ot = sw.As = sw.Ss = c.StartedInTray;
+    ui::TMainForm& form = Open(sw);
+    if (!c.StartedInTray) SendMessageW(form.CloseButton(), BM_CLICK, 0, 0);
+    ASSERT_FALSE(IsWindowVisible(form.Hwnd()));
+    const int balloons = form.Tray().BalloonCount();
+    SendMessageW(form.Hwnd(), WM_TIMER, c.Timer, 0);
+    ASSERT_TRUE(form.Busy());
+    EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
+    Pump(300);
+    EXPECT_EQ(VisibleWindowsOfThisThread(), 0);
+    if (c.Balloon) {
+      ASSERT_GT(Machine().Settings.odDrivers, 0);
+      EXPECT_EQ(form.Tray().BalloonCount(), balloons + 1);
+      EXPECT_EQ(form.Tray().LastBalloonText(),
+                lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(Machine().Settings.odDrivers));
+      EXPECT_EQ(form.ShownSubPage(), 3);
+    } else {
+      EXPECT_EQ(form.Tray().BalloonCount(), balloons);
+      EXPECT_EQ(Machine().Settings.LastScanDatei, 0);
+    }
+    FForm.reset();
+  }
+}
+
+TEST_F(MainWindow, FirstRunMarkerIsWrittenOnlyByTheFirstStart) {
+  const TSettingsStore store = TSettingsStore::Of(Machine().Settings);
+  store.DeleteFlag(L"firstrun");
+  EXPECT_TRUE(Create().FirstRun);
+  const std::wstring stamp = store.ReadFlagStr(L"firstrun");
+  ASSERT_FALSE(stamp.empty());
+  // The stamp has seconds: a rewrite would show.
+  Sleep(1100);
+  EXPECT_FALSE(Create().FirstRun);
+  EXPECT_EQ(store.ReadFlagStr(L"firstrun"), stamp);
+}
+
+TEST_F(MainWindow, OwnerCountsAreSteadyOverTenScans) {
+  ui::TMainForm& form = Open();
+  std::vector<LONG> first;
+  for (int scan = 1; scan <= 10; ++scan) {
+    SCOPED_TRACE(scan);
+    form.SetActivePage(1, 1, false);
+    Scan();
+    ASSERT_EQ(form.ShownSubPage(), 3);
+    std::vector<LONG> now;
+    for (int k = 0; k < static_cast<int>(TLiveKind::Count_); ++k) now.push_back(LiveCount(static_cast<TLiveKind>(k)));
+    if (scan == 1) first = now;
+    for (size_t k = 0; k < now.size() && scan == 10; ++k) EXPECT_EQ(now[k], first[k]) << "owner kind " << k;
+  }
+}
+
+// Dismisses the plain message box the debug switch shows, noting that it came.
+int gPlainMessages = 0;
+BOOL CALLBACK ClosePlainMessageWindow(HWND w, LPARAM) {
+  wchar_t cls[16] = L"";
+  GetClassNameW(w, cls, 16);
+  if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) {
+    ++gPlainMessages;
+    PostMessageW(w, WM_COMMAND, IDOK, 0);
+  }
+  return TRUE;
+}
+void CALLBACK ClosePlainMessage(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), ClosePlainMessageWindow, 0);
+}
+
+TEST_F(MainWindow, RightClickOnAboutWithShiftAltCtrlSwitchesToDebugMode) {
+  ui::TMainForm& form = Open();
+  struct {
+    const char* Name;
+    bool Shift, Alt, Ctrl;
+    UINT Button;
+    bool Debug;
+  } cases[] = {
+      {"right click, all three held", true, true, true, WM_RBUTTONUP, true},
+      {"right click, Alt missing", true, false, true, WM_RBUTTONUP, false},
+      {"right click, nothing held", false, false, false, WM_RBUTTONUP, false},
+      {"left button, all three held", true, true, true, WM_LBUTTONUP, false},
+  };
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, ClosePlainMessage);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetDebugMode(false);
+    gPlainMessages = 0;
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = c.Shift ? 0x80 : 0;
+    keys[VK_MENU] = c.Alt ? 0x80 : 0;
+    keys[VK_CONTROL] = c.Ctrl ? 0x80 : 0;
+    SetKeyboardState(keys);
+    SendMessageW(form.AboutLink(), c.Button, 0, MAKELPARAM(5, 5));
+    keys[VK_SHIFT] = keys[VK_MENU] = keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    Pump(100);
+    EXPECT_EQ(IsDebugMode(), c.Debug);
+    EXPECT_EQ(gPlainMessages > 0, c.Debug);
+  }
+  KillTimer(nullptr, timer);
+  SetDebugMode(false);
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ void TMainForm::ApplyTexts() {
   ts5LabelCount.SetText(lang::Text(L"TMainForm", L"ts5LabelCount.Caption"));
   ts6BtnUpdateNow.SetCaption(lang::Text(L"TMainForm", L"ts6BtnUpdateNowLb.Caption"));
   ts6LabelBack.SetText(lang::Text(L"TMainForm", L"ts6LabelBack.Caption"));
+  ts6LabelNote.SetText(lang::Msg(L"strrsNoSavedResults"));
   ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
   static const wchar_t* const kTitles[4] = {L"ts7LabelTitle.Caption", L"ts2LabelTitle.Caption",
                                             L"ts3LabelTitle.Caption", L"ts8LabelTitle.Caption"};

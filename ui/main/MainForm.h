@@ -78,6 +78,10 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   int ShownSubPage() const { return UpdPgControl.ActivePage() + 1; }
   int ShownPage() const { return PgControl.ActivePage() + 1; }
   bool TrayIconAdded() const { return FTray.Added(); }
+  const TTrayIcon& Tray() const { return FTray; }
+  HWND AboutLink() const { return BtnLbAbout.Hwnd(); }
+  // The results page's note (empty when hidden): why the list is empty.
+  std::wstring ResultsNote() const { return IsWindowVisible(ts6LabelNote.Hwnd()) ? ts6LabelNote.Text() : L""; }
 
   // TScanView
   std::wstring Text(const std::wstring& id) override;
@@ -153,6 +157,7 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   bool FScanThreadWork = false;
   bool FWorkerHandled = true;  // the current worker's termination handler has run
   bool FSilentScanned = false;
+  bool FNoSavedList = false;  // "/lr" found no usable saved list
   bool FCountDone = false;
   bool FExiting = false;
   bool PgHeadInact = false;
@@ -191,7 +196,7 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   TLabel ts5LabelClass, ts5LabelCount;
   TStringGrid ts5sgGuidList;
   // Results.
-  TLabel ts6LabelCount, ts6LabelBack;
+  TLabel ts6LabelCount, ts6LabelBack, ts6LabelNote;
   TSkinButton ts6BtnUpdateNow;
   TStringGrid ts6SgDrvList;
   // Empty frames of pages 2 to 5.

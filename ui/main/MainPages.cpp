@@ -139,6 +139,10 @@ void TMainForm::BuildResults(TPanel& page) {
   ts6BtnUpdateNow.Create(p, 488, 26, 250, 40, L"btn_250_40_green", L"");
   // Installing comes with the install window; until then the button is shown but disabled.
   EnableWindow(ts6BtnUpdateNow.Hwnd(), FALSE);
+  ts6LabelNote.Create(p, 10, 110, 728, 40, L"");
+  ts6LabelNote.SetWordWrap(true);
+  ts6LabelNote.SetColor(Rgb(0xC05000));
+  ts6LabelNote.Show(false);
   ts6SgDrvList.Create(p, 0, 100, 748, 360, L"ts6SgDrvList");
   ts6SgDrvList.SetBackground(Rgb(0xF5F8FA));
   ts6SgDrvList.SetRowHeight(60);
@@ -261,6 +265,9 @@ void TMainForm::SetActivePage(int page, int subPage, bool init) {
       ts6BtnUpdateNow.Reset();
       BtnLbSettings.SetColor(Rgb(0x1565C0));
       Fillts6sgDrvList();
+      // Above the empty grid, so the grid cannot cover it.
+      ts6LabelNote.Show(FNoSavedList);
+      if (FNoSavedList) SetWindowPos(ts6LabelNote.Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     }
     UpdPgControl.SetActivePage(subPage - 1);
   } else if (page == 3) {
@@ -338,13 +345,19 @@ void TMainForm::CountDone(TScanThread& t) {
   CurrPg = plan.Page;
   CurrSubPg = plan.SubPage;
   if (plan.AutoScanTimer) SetTimer(Hwnd(), kAutoScanTimer, FAutoScanInterval, nullptr);
+  int offers = 0;
   if (plan.MergeSavedList) {
-    // A saved list that is missing or unreadable leaves the results empty; the start goes on.
+    // A saved list that is missing or unreadable leaves the results empty; the start goes on,
+    // and the results page says why it is empty.
+    const std::wstring saved = FVars.PTmpDir + L"\\devlist.xml";
+    FNoSavedList = GetFileAttributesW(saved.c_str()) == INVALID_FILE_ATTRIBUTES;
     try {
-      MergeSavedDrvList(FDrvList, FGuidList, FVars.PTmpDir + L"\\devlist.xml");
+      if (!FNoSavedList) MergeSavedDrvList(FDrvList, FGuidList, saved);
     } catch (const std::exception& e) {
+      FNoSavedList = true;
       DebugLog(L"Saved device list not read: " + std::wstring(e.what(), e.what() + strlen(e.what())));
     } catch (...) {
+      FNoSavedList = true;
       DebugLog(L"Saved device list not read");
     }
     SortDrvListByInstOrder(FDrvList);
@@ -353,7 +366,6 @@ void TMainForm::CountDone(TScanThread& t) {
     } catch (...) {
       DebugLog(L"devlist_autorun.xml not written");
     }
-    int offers = 0;
     for (const TDrvRec& d : FDrvList)
       if (!d.nDriverDate.empty()) ++offers;
     FSettings.odDrivers = offers;
@@ -361,13 +373,16 @@ void TMainForm::CountDone(TScanThread& t) {
   }
   DebugLog(L"  TMainForm Commandline flag ai=" + std::to_wstring(FEnv.Switches.Ai ? 1 : 0));
   DebugLog(L"  TMainForm Commandline flag lr=" + std::to_wstring(FEnv.Switches.Lr ? 1 : 0));
-  if (plan.AutoInstallTimer) SetTimer(Hwnd(), kAutoDrvInstallTimer, 1000, nullptr);
+  // Nothing to install without saved offers: the install schedule is not armed.
+  if (plan.AutoInstallTimer && offers > 0) SetTimer(Hwnd(), kAutoDrvInstallTimer, 1000, nullptr);
+  else if (plan.AutoInstallTimer) DebugLog(L"  TMainForm no saved offers: nothing to install");
   if (plan.AutoBackupTimer) SetTimer(Hwnd(), kAutoBackupTimer, 1000, nullptr);
   DebugLog(L"Set up active page");
   if (plan.ShowWindow) ShowMainForm();
   SetActivePage(CurrPg, CurrSubPg, true);
 
   DebugLog(L"Set up active page success");
+  if (FNoSavedList && !RestoredFromTray) FTray.ShowBalloon(lang::Msg(L"strrsWarning"), ts6LabelNote.Text());
   if (FSplash) FSplash.reset();
 }
 
@@ -375,6 +390,7 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
   FScanThreadWork = false;
   PgHeadInact = false;
   FSilentScanned = true;
+  FNoSavedList = false;
   DevListEmpty = false;
   if (FExiting) return;
   StopBusyProgress();

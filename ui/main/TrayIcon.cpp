@@ -60,6 +60,8 @@ void TTrayIcon::Remove() {
 }
 
 bool TTrayIcon::ShowBalloon(const std::wstring& title, const std::wstring& text) {
+  FLastBalloon = text;
+  ++FBalloons;
   if (!FAdded) return false;
   NOTIFYICONDATAW data;
   Fill(data);

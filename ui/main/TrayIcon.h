@@ -22,6 +22,10 @@ class TTrayIcon {
   bool Added() const { return FAdded; }
   // A warning balloon; false when the shell refused it.
   bool ShowBalloon(const std::wstring& title, const std::wstring& text);
+  // The last balloon asked for and how many were asked for, for tests: the shell keeps no
+  // trace of a balloon that can be read back.
+  const std::wstring& LastBalloonText() const { return FLastBalloon; }
+  int BalloonCount() const { return FBalloons; }
 
   // Call from the owner's window procedure; true when the message was the icon's (or the
   // taskbar-created broadcast, after which the icon is back).
@@ -41,6 +45,8 @@ class TTrayIcon {
   HICON FIcon = nullptr;
   std::wstring FHint;
   bool FAdded = false;
+  std::wstring FLastBalloon;
+  int FBalloons = 0;
   UINT FTaskbarCreated = 0;
 };
 
