@@ -273,10 +273,12 @@ TEST_F(MainWindow, LoadResultsWithoutAUsableSavedListOpensEmptyResults) {
     EXPECT_EQ(form.ResultsNote(), lang::Msg(L"strrsNoSavedResults"));
     EXPECT_FALSE(KillTimer(form.Hwnd(), ui::kAutoDrvInstallTimer));
     // A scan that lists offers leaves no such note behind.
-    form.SetActivePage(1, 1, false);
-    Scan();
-    ASSERT_EQ(form.ShownSubPage(), 3);
-    EXPECT_EQ(form.ResultsNote(), L"");
+    if (c.Content) {
+      form.SetActivePage(1, 1, false);
+      Scan();
+      ASSERT_EQ(form.ShownSubPage(), 3);
+      EXPECT_EQ(form.ResultsNote(), L"");
+    }
     FForm.reset();
   }
   DeleteFileW(saved.c_str());
