@@ -35,6 +35,52 @@ std::wstring ServiceOverride(const std::vector<std::wstring>& args) {
   return L"";
 }
 
+// ZEL_PAINT_EVENT=<name> (benchmarks only): once the splash window has been painted, and once the
+// overview page has been painted with no paint left pending, the named events "<name>-splash" and
+// "<name>-overview" made by the caller are set. Nothing happens without the variable.
+class TPaintSignal {
+ public:
+  TPaintSignal() {
+    wchar_t name[200] = L"";
+    if (GetEnvironmentVariableW(L"ZEL_PAINT_EVENT", name, 200) - 1 >= 199) return;
+    FSplash = OpenEventW(EVENT_MODIFY_STATE, FALSE, (std::wstring(name) + L"-splash").c_str());
+    FOverview = OpenEventW(EVENT_MODIFY_STATE, FALSE, (std::wstring(name) + L"-overview").c_str());
+  }
+  ~TPaintSignal() {
+    if (FSplash) CloseHandle(FSplash);
+    if (FOverview) CloseHandle(FOverview);
+  }
+  TPaintSignal(const TPaintSignal&) = delete;
+  TPaintSignal& operator=(const TPaintSignal&) = delete;
+
+  // The splash window may have been painted in full while it was shown, before the loop runs.
+  void Started() {
+    if (!FSplash) return;
+    HWND splash = FindWindowW(L"TSplashForm", nullptr);
+    if (splash && IsWindowVisible(splash) && !(GetQueueStatus(QS_PAINT) & QS_PAINT)) Set(FSplash);
+  }
+
+  // Called after a WM_PAINT of that window was dispatched. The splash window is the only top
+  // window besides the main one while it is shown.
+  void Painted(HWND hwnd, zel::ui::TMainForm& form) {
+    if (!FSplash && !FOverview) return;
+    HWND root = GetAncestor(hwnd, GA_ROOT);
+    if (FSplash && root && root != form.Hwnd() && IsWindowVisible(root)) Set(FSplash);
+    if (GetQueueStatus(QS_PAINT) & QS_PAINT) return;
+    if (FOverview && IsWindowVisible(form.Hwnd()) && form.ShownPage() == 1 && form.ShownSubPage() == 1)
+      Set(FOverview);
+  }
+
+ private:
+  static void Set(HANDLE& event) {
+    SetEvent(event);
+    CloseHandle(event);
+    event = nullptr;
+  }
+  HANDLE FSplash = nullptr;
+  HANDLE FOverview = nullptr;
+};
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -68,12 +114,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     env.Switches = ReadStartSwitches(args);
     auto form = std::make_unique<ui::TMainForm>(env);
     lang::LoadSiLangData(settings, vars);
+    TPaintSignal paint;
     form->Start();
-
+    paint.Started();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
+      if (msg.message == WM_PAINT) paint.Painted(msg.hwnd, *form);
     }
     form.reset();
   } catch (const std::exception& e) {

@@ -2,6 +2,8 @@
 // way out (close to the tray, exit, end of the Windows session).
 #include "ui/main/MainForm.h"
 
+#include <algorithm>
+
 #include "core/DebugLog.h"
 #include "core/Messages.h"
 #include "core/Startup.h"
@@ -147,7 +149,9 @@ void TMainForm::ApplyTexts() {
   BtnLbSettings.SetText(lang::Text(L"TMainForm", L"BtnLbSettings.Caption"));
   BtnLbHelp.SetText(lang::Text(L"TMainForm", L"BtnLbHelp.Caption"));
   BtnLbAbout.SetText(lang::Text(L"TMainForm", L"BtnLbAbout.Caption"));
-  // Each language places its links; the language button keeps its place beside the first.
+  // Each language places its links; a wider text than its language's place allows (the
+  // Japanese ones) pushes the next link right instead of touching it, and the row moves left as
+  // a whole when it would run past the footer's edge.
   struct {
     TLabel* Label;
     const wchar_t* Item;
@@ -155,13 +159,22 @@ void TMainForm::ApplyTexts() {
   } links[] = {{&BtnLbSettings, L"BtnLbSettings.Left", 591},
                {&BtnLbHelp, L"BtnLbHelp.Left", 658},
                {&BtnLbAbout, L"BtnLbAbout.Left", 706}};
-  for (auto& l : links) {
-    l.Label->AutoSize();
-    RECT b = l.Label->Bounds();
-    l.Label->MoveTo(lang::Number(L"TMainForm", l.Item, l.Fallback), b.top);
+  constexpr int kLinkGap = 8;
+  constexpr int kFooterRight = 746;
+  int lefts[3], widths[3], next = 0;
+  for (int i = 0; i < 3; ++i) {
+    links[i].Label->AutoSize();
+    RECT b = links[i].Label->Bounds();
+    widths[i] = b.right - b.left;
+    lefts[i] = std::max(lang::Number(L"TMainForm", links[i].Item, links[i].Fallback), next);
+    next = lefts[i] + widths[i] + kLinkGap;
   }
+  const int overrun = std::max(0, lefts[2] + widths[2] - kFooterRight);
+  for (int i = 0; i < 3; ++i) links[i].Label->MoveTo(lefts[i] - overrun, links[i].Label->Bounds().top);
+  // The language button 10 pixels left of the settings link; the flag moves with it.
   RECT s = BtnLbSettings.Bounds();
-  FLangButton.MoveTo(s.left - 38 - 12, 15);
+  RECT lb = FLangButton.Bounds();
+  FLangButton.MoveTo(s.left - (lb.right - lb.left) - 10, lb.top);
   FFlag.LoadPicture(L"flag_" + std::to_wstring(lang::ActiveLanguage()));
   ts4LabelTitle1.SetText(lang::Text(L"TMainForm", L"ts4LabelTitle1.Caption"));
   ts4LabelTitle2.SetText(lang::Text(L"TMainForm", L"ts4LabelTitle2.Caption"));
@@ -184,6 +197,12 @@ void TMainForm::ApplyTexts() {
   static const wchar_t* const kTitles[4] = {L"ts7LabelTitle.Caption", L"ts2LabelTitle.Caption",
                                             L"ts3LabelTitle.Caption", L"ts8LabelTitle.Caption"};
   for (int i = 0; i < 4; ++i) FPageTitles[i].SetText(lang::Text(L"TMainForm", kTitles[i]));
+  // The six blue titles take the width of their new text plus 10 pixels.
+  for (TLabel* t : {&ts4LabelTitle1, &ts4LabelTitle2, &FPageTitles[0], &FPageTitles[1], &FPageTitles[2], &FPageTitles[3]}) {
+    t->AutoSize();
+    RECT b = t->Bounds();
+    t->SetBounds(b.left, b.top, b.right - b.left + 10, b.bottom - b.top);
+  }
   if (FCountDone && CurrPg == 1 && CurrSubPg == 1) FillOverview();
   ts6SgDrvList.Invalidate();
 }
