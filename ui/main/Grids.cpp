@@ -185,8 +185,7 @@ void TMainForm::DrvGridMouseUp(int x, int y) {
   if (index < 1 || index > FDrvList.Count()) return;
   const TDrvRec& d = FDrvList[index - 1];
   if (d.URL.empty()) return;
-  // The install window is not part of this program yet: the button is drawn, the click logged.
-  DebugLog(L"  TMainForm install requested for " + d.DeviceUID);
+  DoInstallDriver(d.DeviceUID);
 }
 
 void TMainForm::DrvGridWheel(int delta) {

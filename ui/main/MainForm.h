@@ -54,6 +54,11 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void Start();
 
   void SetActivePage(int page, int subPage, bool init);
+  // Installs the offer of one device (its DeviceUID), or every offer when empty: through the
+  // install window, or through an elevated restart when the rights are missing.
+  void DoInstallDriver(const std::wstring& uid);
+  // The backup page's button: the backup window, or an elevated restart with "/ab".
+  void BackupButtonClick();
   void ShowMainForm();
   void HideMainForm();
   // Ends the program: stops a running worker first, then writes the settings and quits.
@@ -131,6 +136,15 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void ScanThreadDone(TScanThread& t);
   void DevListThreadDone(TScanThread& t);
   void ts4SetSysStatusImage(int status);
+  // Pages 2 to 5 (their own files); BuildXxxPage builds, ShowXxxPage runs when it is shown.
+  void BuildRequestPage(TPanel& page);
+  void ShowRequestPage(bool init);
+  void BuildBackupPage(TPanel& page);
+  void ShowBackupPage(bool init);
+  void BuildToolsPage(TPanel& page);
+  void ShowToolsPage(bool init);
+  void BuildSettingsPage(TPanel& page);
+  void ShowSettingsPage(bool init);
   // Grids (Grids.cpp).
   void Fillts6sgDrvList();
   void DrawClassCell(HDC dc, int col, int row, const RECT& r);

@@ -54,10 +54,15 @@ void TMainForm::BuildPages() {
   PgControl.Create(Hwnd(), 1, 75, 748, 460, L"PgControl");
   TPanel& p1 = PgControl.AddPage(L"TabSheet1", Rgb(0xF5F8FA));
   const wchar_t* const names[4] = {L"TabSheet7", L"TabSheet2", L"TabSheet3", L"TabSheet8"};
+  TPanel* pages[4];
   for (int i = 0; i < 4; ++i) {
-    TPanel& p = PgControl.AddPage(names[i], Rgb(0xF5F8FA));
-    Title(FPageTitles[i], p.Hwnd(), 30, 20, 690);
+    pages[i] = &PgControl.AddPage(names[i], Rgb(0xF5F8FA));
+    Title(FPageTitles[i], pages[i]->Hwnd(), 30, 20, 690);
   }
+  BuildRequestPage(*pages[0]);
+  BuildBackupPage(*pages[1]);
+  BuildToolsPage(*pages[2]);
+  BuildSettingsPage(*pages[3]);
   UpdPgControl.Create(p1.Hwnd(), 0, 0, 748, 460, L"UpdPgControl");
   BuildOverview(UpdPgControl.AddPage(L"TabSheet4", Rgb(0xF5F8FA)));
   BuildScanning(UpdPgControl.AddPage(L"TabSheet5", Rgb(0xF5F8FA)));
@@ -137,6 +142,7 @@ void TMainForm::BuildResults(TPanel& page) {
     SetActivePage(1, 1, false);
   };
   ts6BtnUpdateNow.Create(p, 488, 26, 250, 40, L"btn_250_40_green", L"");
+  ts6BtnUpdateNow.OnClick = [this] { DoInstallDriver(L""); };
   // Installing comes with the install window; until then the button is shown but disabled.
   EnableWindow(ts6BtnUpdateNow.Hwnd(), FALSE);
   ts6LabelNote.Create(p, 10, 110, 728, 40, L"");
@@ -274,6 +280,13 @@ void TMainForm::SetActivePage(int page, int subPage, bool init) {
     DebugLog(L"Init content: " + std::to_wstring(init ? 1 : 0));
     DebugLog(L"DevListEmpty: " + std::to_wstring(DevListEmpty ? 1 : 0));
     if (DevListEmpty && !FScanThreadWork) StartWorker(TScanThread::kBuildDevList);
+    ShowBackupPage(init);
+  } else if (page == 2) {
+    ShowRequestPage(init);
+  } else if (page == 4) {
+    ShowToolsPage(init);
+  } else if (page == 5) {
+    ShowSettingsPage(init);
   }
   static const int kPageIndex[6] = {0, 0, 1, 2, 3, 4};
   PgControl.SetActivePage(kPageIndex[page]);
