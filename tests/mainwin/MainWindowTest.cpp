@@ -18,6 +18,7 @@
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/InfoForm.h"
 #include "ui/lang/Lang.h"
+#include "scan/HiddenOffers.h"
 #include "ui/main/MainForm.h"
 
 namespace zel {
@@ -299,6 +300,46 @@ TEST_F(MainWindow, SavedResultsAreListedAfterARestart) {
   EXPECT_EQ(again.DrvGrid().RowCount(), offers);
   EXPECT_EQ(again.ResultsNote(), L"");
   DeleteFileW(saved.c_str());
+}
+
+// "Don't offer again" on a results row: the offer leaves the list and every count at once, and
+// stays out after the next scan; brought back, it is offered again.
+TEST_F(MainWindow, HidingAnOfferFromItsRowTakesItOutOfTheResultsAndTheCounts) {
+  ui::TMainForm& form = Open();
+  const THiddenOffers hidden(TSettingsStore::Of(Machine().Settings));
+  hidden.UnhideAll();
+  Scan();
+  ASSERT_EQ(form.ShownSubPage(), 3);
+  const int offers = form.DrvGrid().RowCount();
+  ASSERT_GE(offers, 2);
+  EXPECT_EQ(Machine().Settings.odDrivers, offers);
+  const std::wstring name = form.DrvGrid().Cell(0, 0).Text;
+  const std::wstring uid = form.DrvList()[static_cast<int>(form.DrvGrid().Cell(0, 0).Object) - 1].DeviceUID;
+
+  // A click on the row's update button area does not hide; a click on the link does.
+  RECT cell = form.DrvGrid().CellRect(2, 0);
+  const LPARAM onLink = MAKELPARAM(cell.left + 20, cell.top + 50);
+  SendMessageW(form.DrvGrid().Hwnd(), WM_MOUSEMOVE, 0, onLink);
+  SendMessageW(form.DrvGrid().Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, onLink);
+  SendMessageW(form.DrvGrid().Hwnd(), WM_LBUTTONUP, 0, onLink);
+  Pump(100);
+  EXPECT_EQ(form.DrvGrid().RowCount(), offers - 1);
+  EXPECT_EQ(Machine().Settings.odDrivers, offers - 1);
+  for (int r = 0; r < form.DrvGrid().RowCount(); ++r) EXPECT_NE(form.DrvGrid().Cell(0, r).Text, name);
+  std::vector<THiddenOffer> list = hidden.List();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].DeviceUID, uid);
+  Shot(L"en1-results-hidden");
+
+  form.SetActivePage(1, 1, true);
+  Scan();
+  EXPECT_EQ(form.DrvGrid().RowCount(), offers - 1);
+  EXPECT_EQ(Machine().Settings.odDrivers, offers - 1);
+
+  EXPECT_TRUE(hidden.Unhide(uid));
+  form.SetActivePage(1, 1, true);
+  Scan();
+  EXPECT_EQ(form.DrvGrid().RowCount(), offers);
 }
 
 TEST_F(MainWindow, CloseGoesToTheTrayAndTheTrayBringsItBack) {

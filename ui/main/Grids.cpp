@@ -1,6 +1,7 @@
 // The class grid of the scanning page and the driver grid of the results page: filling,
-// drawing, and the per-row update button's hover, click and the wheel.
+// drawing, the per-row update button and "don't offer again" link (hover, click), the wheel.
 #include "core/DebugLog.h"
+#include "scan/HiddenOffers.h"
 #include "ui/lang/Lang.h"
 #include "ui/main/MainForm.h"
 
@@ -99,7 +100,7 @@ void TMainForm::Fillts6sgDrvList() {
   int rows = 0;
   for (int i = 0; i < FDrvList.Count(); ++i) {
     const TDrvRec& d = FDrvList[i];
-    if (d.nDriverDate.empty()) continue;
+    if (d.nDriverDate.empty() || d.Hidden) continue;
     g.SetRowCount(++rows);
     g.ClearRow(rows - 1);
     g.SetCellText(0, rows - 1, d.DevName);
@@ -141,7 +142,17 @@ void TMainForm::DrawDrvCell(HDC dc, int col, int row, const RECT& r) {
                            (d.FriendlynDriverDate.empty() ? d.nDriverDate : d.FriendlynDriverDate) + L")";
     Piece(dc, x, r.top + 37, offered, kOfferedColor);
   } else if (col == 2) {
-    const TPicture& button = ts6SgDrvList.Cell(2, row).Object ? FRowBtnA : FRowBtnNa;
+    const intptr_t hover = ts6SgDrvList.Cell(2, row).Object;
+    {
+      // "Don't offer again" under the button; underlined while the mouse is on it.
+      TFontSpec f;
+      f.Points = 7;
+      f.Underline = hover == kOverHideLink;
+      TGdiObject font = CreateUiFont(f);
+      TSelectObject select(dc, font.Get());
+      Piece(dc, r.left + 2, r.top + 44, lang::Msg(L"strrsHideUpdate"), Rgb(0x4A6A8A));
+    }
+    const TPicture& button = hover == kOverUpdateButton ? FRowBtnA : FRowBtnNa;
     button.Draw(dc, r.left, r.top + 18);
     const int pw = button.Empty() ? 150 : button.Width();
     std::wstring caption = lang::Msg(L"strrsInstallUpdateDriver");
@@ -163,15 +174,41 @@ bool TMainForm::OverRowButton(int x, int y, int& row) const {
   int col = -1;
   if (!ts6SgDrvList.MouseToCell(x, y, col, row) || col != 2) return false;
   RECT r = ts6SgDrvList.CellRect(col, row);
-  return y >= r.top + 20 && y <= r.bottom - 20 && x >= r.left + 1 && x <= r.right - 1;
+  return y >= r.top + 20 && y <= r.top + 40 && x >= r.left + 1 && x <= r.right - 1;
+}
+
+bool TMainForm::OverHideLink(int x, int y, int& row) const {
+  int col = -1;
+  if (!ts6SgDrvList.MouseToCell(x, y, col, row) || col != 2) return false;
+  RECT r = ts6SgDrvList.CellRect(col, row);
+  return y >= r.top + 44 && y <= r.top + 57 && x >= r.left + 1 && x <= r.right - 1;
+}
+
+void TMainForm::HideOffer(int index) {
+  if (index < 1 || index > FDrvList.Count()) return;
+  TDrvRec& d = FDrvList[index - 1];
+  // Written at once, like a marker: the command line and the next scan see it too.
+  if (!THiddenOffers(FStore).Hide(d)) return;
+  DebugLog(L"  TMainForm offer hidden for " + d.DeviceUID);
+  FSettings.odDrivers = 0;
+  for (TDrvRec& r : FDrvList) {
+    if (&r == &d) r.Hidden = true;
+    if (!r.nDriverDate.empty() && !r.Hidden) ++FSettings.odDrivers;
+  }
+  ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
+  // Nothing left to offer: the overview says so with its status picture.
+  CurrPg = 1;
+  CurrSubPg = FSettings.odDrivers > 0 ? 3 : 1;
+  SetActivePage(1, CurrSubPg, false);
 }
 
 void TMainForm::DrvGridMouseMove(int x, int y) {
   int col = -1, row = -1;
   if (!ts6SgDrvList.MouseToCell(x, y, col, row)) return;
-  int over = 0;
-  int buttonRow = -1;
-  if (col == 2 && OverRowButton(x, y, buttonRow)) over = 1;
+  intptr_t over = 0;
+  int hitRow = -1;
+  if (col == 2 && OverRowButton(x, y, hitRow)) over = kOverUpdateButton;
+  else if (col == 2 && OverHideLink(x, y, hitRow)) over = kOverHideLink;
   if (ts6SgDrvList.Cell(2, row).Object != over) {
     ts6SgDrvList.SetCellObject(2, row, over);
     ts6SgDrvList.InvalidateCell(2, row);
@@ -180,6 +217,10 @@ void TMainForm::DrvGridMouseMove(int x, int y) {
 
 void TMainForm::DrvGridMouseUp(int x, int y) {
   int row = -1;
+  if (OverHideLink(x, y, row)) {
+    HideOffer(static_cast<int>(ts6SgDrvList.Cell(0, row).Object));
+    return;
+  }
   if (!OverRowButton(x, y, row)) return;
   int index = static_cast<int>(ts6SgDrvList.Cell(0, row).Object);
   if (index < 1 || index > FDrvList.Count()) return;

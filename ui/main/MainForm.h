@@ -153,6 +153,12 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void DrvGridMouseUp(int x, int y);
   void DrvGridWheel(int delta);
   bool OverRowButton(int x, int y, int& row) const;
+  bool OverHideLink(int x, int y, int& row) const;
+  // "Don't offer again" on a results row: the offer of device index (from 1) is hidden.
+  void HideOffer(int index);
+  // What the mouse is on in a results row (the object of the row's button cell).
+  static constexpr intptr_t kOverUpdateButton = 1;
+  static constexpr intptr_t kOverHideLink = 2;
   // Draws the class icon of that GUID (from the program's pictures, else the system's icon
   // of the class record); false when there is none.
   bool DrawClassIcon(HDC dc, const std::wstring& guid, const char* suffixCase, int x, int y);

@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/text/LocalStamp.h"
 #include "service/DevListFile.h"
+#include "scan/HiddenOffers.h"
 #include "scan/SavedDrvList.h"
 #include "service/PacketPipeline.h"
 #include "service/RegList.h"
@@ -379,8 +380,10 @@ void TMainForm::CountDone(TScanThread& t) {
     } catch (...) {
       DebugLog(L"devlist_autorun.xml not written");
     }
+    // The saved list does not carry the hidden mark: hidden offers are neither shown nor counted.
+    MarkHiddenOffers(FDrvList, THiddenOffers(FStore));
     for (const TDrvRec& d : FDrvList)
-      if (!d.nDriverDate.empty()) ++offers;
+      if (!d.nDriverDate.empty() && !d.Hidden) ++offers;
     FSettings.odDrivers = offers;
     ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(offers));
   }

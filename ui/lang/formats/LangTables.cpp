@@ -89,7 +89,7 @@ const std::vector<std::wstring>& MessageIds() {
       L"strrsFile", L"strrsFrom", L"strrsKilobytes", L"strrsMegabytes", L"strrsKilobytesSec",
       L"strrsMegabytesSec", L"strrsHigh", L"strrsMedium", L"strrsLow",
       L"strrsCheckingForANewVersion", L"strrsSubmitRequestSuccess", L"strrsFillAllFields",
-      L"strrsPleaseSelectDriver", L"strrsOutOfDateDriversFound", L"strrsInstallUpdateDriver",
+      L"strrsPleaseSelectDriver", L"strrsOutOfDateDriversFound", L"strrsInstallUpdateDriver", L"strrsHideUpdate",
       L"strrsUpdateToVersion", L"strrsInstalledVersion", L"strrsCategory", L"strrsUnknown",
       L"strrsSystemNotScanned", L"strrsErrorCode", L"strrsUnknownError", L"strrsErrorLevel",
       L"strrsNeedAdminPriv", L"strrsNeedRebootDialog", L"strrsNoFreeSpace",
