@@ -323,6 +323,7 @@ bool TMainForm::StartWorker(const std::wstring& act) {
   };
   FScanThreadWork = true;
   FWorkerHandled = false;
+  ++FListGeneration;
   FWorker->Start();
   return true;
 }
@@ -456,6 +457,7 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
 void TMainForm::DevListThreadDone(TScanThread& t) {
   FScanThreadWork = false;
   if (t.Success && t.FatalError.empty()) DevListEmpty = false;
+  if (!DevListEmpty && !FExiting) Fillts2sgDevList();
 }
 
 // The scanning page as the scan engine sees it.
