@@ -70,11 +70,12 @@ void TMainForm::BuildBackupPage(TPanel& page) {
   ts2tvDevList.SetItemHeight(17);
   ts2tvDevList.OnHotChange = [this](LPARAM data) { ts2ShowDetails(data); };
   for (int i = 0; i < 4; ++i) {
-    ts2Captions[i].Create(p, 527, 80 + 48 * i, 200, 18, L"");
+    ts2Captions[i].Create(p, 527, 80 + 58 * i, 200, 18, L"");
     TFontSpec bold;
     bold.Bold = true;
     ts2Captions[i].SetFont(bold);
-    ts2Values[i].Create(p, 527, 98 + 48 * i, 210, 28, L"");
+    // Three lines: the hint is long in some languages.
+    ts2Values[i].Create(p, 527, 98 + 58 * i, 210, 40, L"");
     ts2Values[i].SetWordWrap(true);
   }
   ts2BtnBackup.Create(p, 527, 398, 200, 30, L"btn_200_30_blue", L"");

@@ -32,10 +32,11 @@ void TMainForm::BuildSettingsPage(TPanel& page) {
     ts8ImCheckBox[i].Create(p, 65, 66 + 40 * i, 13, 13);
     ts8Labels[i].Create(p, 87, 63 + 40 * i, 600, 18, L"");
   }
-  // Captions of host, port, login and password, each left of its field.
+  // Captions of host, port, login and password, each right-aligned against its field, with room
+  // to the left for the longer languages.
   const struct {
     int LabelX, LabelW, FieldX, FieldW, Y;
-  } fields[4] = {{65, 88, 156, 219, 184}, {380, 80, 464, 70, 184}, {65, 139, 207, 102, 224}, {314, 115, 432, 102, 224}};
+  } fields[4] = {{10, 140, 156, 219, 184}, {380, 80, 464, 70, 184}, {10, 193, 207, 102, 224}, {314, 115, 432, 102, 224}};
   for (int i = 0; i < 4; ++i) {
     ts8Labels[3 + i].Create(p, fields[i].LabelX, fields[i].Y, fields[i].LabelW, 18, L"");
     ts8Labels[3 + i].SetAlign(TAlign::Right);
