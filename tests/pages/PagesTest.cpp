@@ -566,6 +566,33 @@ TEST_F(Pages, PartnerToolIsStartedOnlyWhenItsDownloadMatches) {
   RegDeleteKeyW(HKEY_CURRENT_USER, UninstallKey(s.DTool1GUID).c_str());
 }
 
+TEST(ToolFiles, NamesAndChecksLeaveNothingUnchecked) {
+  struct {
+    const wchar_t* Uri;
+    const wchar_t* Name;
+  } names[] = {{L"/files/tool1-setup.exe", L"tool1-setup.exe"}, {L"/files/a_b-2.exe?v=1#x", L"a_b-2.exe"},
+               {L"/files/", L""}, {L"/files/..", L""}, {L"/files/a b.exe", L""}, {L"/files/..\\x.exe", L""},
+               {L"", L""}};
+  for (const auto& c : names) EXPECT_EQ(ui::ToolFileNameOf(c.Uri), c.Name) << Narrow(c.Uri);
+  const std::wstring file = Machine().Vars.PTmpDir + L"toolcheck.bin";
+  test::WriteFileBytes(file, "abc");
+  struct {
+    const wchar_t* Size;
+    const wchar_t* MD5;
+    bool Matches;
+  } checks[] = {{L"3", L"900150983CD24FB0D6963F7D28E17F72", true},
+                {L"3", L"900150983cd24fb0d6963f7d28e17f72", true},
+                {L"4", L"900150983CD24FB0D6963F7D28E17F72", false},
+                {L"3x", L"900150983CD24FB0D6963F7D28E17F72", false},
+                {L"3", L"900150983CD24FB0D6963F7D28E17F73", false},
+                {L"3", L"900150983CD24FB0D6963F7D28E17F7", false},
+                {L"", L"900150983CD24FB0D6963F7D28E17F72", false},
+                {L"3", L"", false}};
+  for (const auto& c : checks) EXPECT_EQ(ui::ToolFileMatches(file, c.Size, c.MD5), c.Matches) << Narrow(c.Size) << " " << Narrow(c.MD5);
+  DeleteFileW(file.c_str());
+  EXPECT_FALSE(ui::ToolFileMatches(file, L"3", L"900150983CD24FB0D6963F7D28E17F72"));
+}
+
 TEST_F(Pages, PagesTwoToFiveInThreeLanguages) {
   const TSettingsStore store = TSettingsStore::Of(Machine().Settings);
   TDrvRec a;

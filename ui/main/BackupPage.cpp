@@ -106,17 +106,19 @@ void TMainForm::Fillts2sgDevList() {
   // Without the system's class pictures (Wine has none) the tree takes the program's own.
   std::vector<int> own;
   if (!FClassImages) {
-    FTreeImages = TImageList(ImageList_Create(16, 16, ILC_COLOR32, FGuidList.Count() + 1, 4));
+    TImageList images(ImageList_Create(16, 16, ILC_COLOR32, FGuidList.Count() + 1, 4));
     own.assign(static_cast<size_t>(FGuidList.Count()) + 1, -1);
     for (int i = 1; i <= FGuidList.Count(); ++i) {
-      HBITMAP bmp = FTreeImages ? SmallClassBitmap(FGuidList[i].ClassGUID) : nullptr;
+      HBITMAP bmp = images ? SmallClassBitmap(FGuidList[i].ClassGUID) : nullptr;
       if (!bmp) continue;
-      own[static_cast<size_t>(i)] = ImageList_Add(FTreeImages.Get(), bmp, nullptr);
+      own[static_cast<size_t>(i)] = ImageList_Add(images.Get(), bmp, nullptr);
       DeleteObject(bmp);
     }
     for (int i = 1; i <= FGuidList.Count(); ++i)
       if (FGuidList[i].ClassGUID == kSystemClass && own[static_cast<size_t>(i)] >= 0) own[0] = own[static_cast<size_t>(i)];
-    ts2tvDevList.SetImageList(FTreeImages.Get());
+    // The tree points at the new list before the old one goes.
+    ts2tvDevList.SetImageList(images.Get());
+    FTreeImages = std::move(images);
   }
   auto image = [&](int cls) {
     if (!own.empty()) {
