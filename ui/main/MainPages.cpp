@@ -191,7 +191,8 @@ void TMainForm::HeaderMouseMove(int x, int y) {
 }
 
 void TMainForm::HeaderClick() {
-  if (PgHeadInact || RegNum == 0) return;
+  // The settings page leaves only through OK or Cancel.
+  if (PgHeadInact || RegNum == 0 || ShownPage() == 5) return;
   int page = RegNum;
   bool init = !FPageShown[page];
   CurrPg = page;
