@@ -43,7 +43,7 @@ endif()
 add_test(NAME refservice.start
          COMMAND bash ${CMAKE_SOURCE_DIR}/tools/refservice/fixture.sh start ${ZEL_REFSERVICE_EXE}
                  ${ZEL_REFSERVICE_KEY} ${ZEL_REFSERVICE_CATALOG} ${ZEL_REFSERVICE_STATE}
-                 ${ZEL_REFSERVICE_PORT})
+                 ${ZEL_REFSERVICE_PORT} ${CMAKE_BINARY_DIR}/tools/partner)
 add_test(NAME refservice.stop
          COMMAND bash ${CMAKE_SOURCE_DIR}/tools/refservice/fixture.sh stop ${ZEL_REFSERVICE_STATE})
 set_tests_properties(refservice.start PROPERTIES FIXTURES_SETUP refservice TIMEOUT 60)

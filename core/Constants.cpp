@@ -51,6 +51,10 @@ void FillConstants(TSettings& s, const TIniText& ini) {
       {L"DOWN_TOOL2_NAME", &TSettings::DTool2Name},
       {L"DOWN_TOOL2_GUID", &TSettings::DTool2GUID},
       {L"DOWN_TOOL2_URI", &TSettings::DTool2URI},
+      {L"DOWN_TOOL1_SIZE", &TSettings::DTool1Size},
+      {L"DOWN_TOOL1_MD5", &TSettings::DTool1MD5},
+      {L"DOWN_TOOL2_SIZE", &TSettings::DTool2Size},
+      {L"DOWN_TOOL2_MD5", &TSettings::DTool2MD5},
   };
   for (const TField& f : kFields) s.*(f.Field) = ini.ReadString(L"main", f.Key);
 }

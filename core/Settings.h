@@ -51,6 +51,12 @@ struct TSettings {
   std::wstring DTool2Name;
   std::wstring DTool2GUID;
   std::wstring DTool2URI;
+  // The partner tools' installers as the service serves them: size in bytes (decimal) and MD5
+  // (32 hexadecimal digits). A download that differs from them is never started.
+  std::wstring DTool1Size;
+  std::wstring DTool1MD5;
+  std::wstring DTool2Size;
+  std::wstring DTool2MD5;
 
   std::wstring VersUpdURL;  // kept empty
   std::wstring InstallID;   // 32 upper-case hex digits, made once per installation

@@ -20,4 +20,7 @@ if [ ! -f "$key" ]; then
 fi
 mkdir -p "$state"
 echo "run-service: requests are kept in $state/requests; write $state/faults to break it"
-exec "$exe" --host 127.0.0.1 --port "$port" --key "$key" --catalog "$catalog" --state "$state"
+extra=()
+# The partner tools page's installers (small stubs made by the build).
+[ -d "$build/tools/partner" ] && extra=(--tools "$build/tools/partner")
+exec "$exe" --host 127.0.0.1 --port "$port" --key "$key" --catalog "$catalog" --state "$state" "${extra[@]}"

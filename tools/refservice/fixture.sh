@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts and stops the reference driver service for the tests of one build (a CTest fixture).
-#   fixture.sh start EXE KEY CATALOG STATE PORT
+#   fixture.sh start EXE KEY CATALOG STATE PORT [TOOLS]
 #   fixture.sh stop STATE
 # The state folder is emptied at start; it keeps the service's log, the decoded requests and
 # the access log after stop, for a look after a failed run. The pid file sits next to it.
@@ -8,7 +8,7 @@ set -euo pipefail
 
 cmd=${1:?start or stop}
 if [ "$cmd" = start ]; then
-  exe=$2 key=$3 catalog=$4 state=$5 port=$6
+  exe=$2 key=$3 catalog=$4 state=$5 port=$6 tools=${7:-}
 else
   state=$2
 fi
@@ -47,8 +47,11 @@ case "$cmd" in
     fi
     rm -rf "$state"
     mkdir -p "$state"
+    extra=()
+    # The partner tool installers, when the build made them.
+    [ -n "$tools" ] && [ -d "$tools" ] && extra=(--tools "$tools")
     setsid "$exe" --host 127.0.0.1 --port "$port" --key "$key" --catalog "$catalog" \
-      --state "$state" > "$state/service.log" 2>&1 < /dev/null &
+      --state "$state" "${extra[@]}" > "$state/service.log" 2>&1 < /dev/null &
     echo $! > "$pidfile"
     for _ in $(seq 100); do
       if [ -f "$state/port" ]; then

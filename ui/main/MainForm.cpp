@@ -124,7 +124,7 @@ void TMainForm::BuildFooter() {
   }
   BtnLbSettings.OnClick = [this] {
     if (PgHeadInact) return;
-    CurrPg = 5;
+    // CurrPg stays: OK and Cancel go back to it.
     SetActivePage(5, CurrSubPg, true);
   };
   BtnLbHelp.OnClick = [this] {
@@ -203,6 +203,7 @@ void TMainForm::ApplyTexts() {
     RECT b = t->Bounds();
     t->SetBounds(b.left, b.top, b.right - b.left + 10, b.bottom - b.top);
   }
+  ApplyPageTexts();
   if (FCountDone && CurrPg == 1 && CurrSubPg == 1) FillOverview();
   ts6SgDrvList.Invalidate();
 }

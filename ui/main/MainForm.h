@@ -19,11 +19,33 @@
 #include "ui/widgets/Panel.h"
 #include "ui/widgets/PictureBox.h"
 #include "ui/widgets/Region.h"
+#include "ui/widgets/Controls.h"
+#include "ui/widgets/Tree.h"
+#include "ui/main/ToolOffer.h"
 
 namespace zel::ui {
 
 class TSplashForm;
 class TSetLangForm;
+
+// A 13 x 13 picture check box: "CHECKBOX_" + state + "_NA" (normal), "_A" (mouse over) or
+// "_DN" (pressed); a click flips the state.
+class TPicCheckBox : public TPictureBox {
+ public:
+  int State() const { return FState; }
+  void SetState(int state);
+
+ protected:
+  void MouseEnter() override;
+  void MouseLeave() override;
+  void MouseDown(int x, int y, UINT button) override;
+  void MouseUp(int x, int y, UINT button) override;
+  void Click() override;
+
+ private:
+  void ShowState(const wchar_t* suffix);
+  int FState = 0;
+};
 
 // Menu and command identifiers of the main window (WM_COMMAND), also used by tests.
 constexpr UINT kCmdTrayShow = 1;
@@ -87,6 +109,28 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   HWND AboutLink() const { return BtnLbAbout.Hwnd(); }
   // The results page's note (empty when hidden): why the list is empty.
   std::wstring ResultsNote() const { return IsWindowVisible(ts6LabelNote.Hwnd()) ? ts6LabelNote.Text() : L""; }
+  // Pages 2 to 5 as tests drive them.
+  // Driver request: 0 device group, 1 vendor, 2 model, 3 Windows, 4 description.
+  HWND RequestField(int i) const;
+  HWND RequestButton() const { return ts7BtnRequest.Hwnd(); }
+  HWND BackupTree() const { return ts2tvDevList.Control(); }
+  const TLabel& BackupDetail(int i) const { return ts2Values[i]; }
+  HWND SettingsCheckBox(int i) const { return ts8ImCheckBox[i].Hwnd(); }
+  int SettingsCheckState(int i) const { return ts8ImCheckBox[i].State(); }
+  // 0 host, 1 port, 2 login, 3 password.
+  HWND SettingsField(int i) const { return ts8ProxyEdits[i].Control(); }
+  HWND SettingsOK() const { return ts8BtnOK.Hwnd(); }
+  HWND SettingsCancel() const { return ts8BtnCancel.Hwnd(); }
+  HWND HiddenList() const { return ts8HiddenList; }
+  HWND ShowAgainButton() const { return ts8BtnShowAgain.Hwnd(); }
+  HWND ToolButton(int i) const { return ts3BtnTool[i].Hwnd(); }
+  const TLabel& ToolStatus(int i) const { return ts3LabelStatus[i]; }
+  bool ToolBusy() const { return FToolLink.Running(); }
+  HWND SettingsLink() const { return BtnLbSettings.Hwnd(); }
+  // The shared lists as a test arranges them between workers, and the tree built from them.
+  TDrvList& Devices() { return FDrvList; }
+  TGUIDList& Classes() { return FGuidList; }
+  void FillBackupTree() { Fillts2sgDevList(); }
 
   // TScanView
   std::wstring Text(const std::wstring& id) override;
@@ -102,7 +146,7 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void OpenURL(const std::wstring& url) override;
   TDevListView& DevListView() override { return *this; }
   // TDevListView
-  void SetClassImageList(TImageList) override {}
+  void SetClassImageList(TImageList list) override;
   void AddClassIcon(TIcon icon) override;
   bool StopRequested() override;
 
@@ -145,6 +189,22 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void ShowToolsPage(bool init);
   void BuildSettingsPage(TPanel& page);
   void ShowSettingsPage(bool init);
+  void ApplyPageTexts();
+  // Driver request page.
+  void ts7BtnRequestClick();
+  // Backup page.
+  void Fillts2sgDevList();
+  void ts2ShowDetails(LPARAM data);
+  // Tools page.
+  void ts3BtnToolClick(int i);
+  void ts3ToolDone(int i);
+  void ts3UpdateInstalled();
+  // Settings page.
+  void ts8UpdateCheckBoxes();
+  void ts8BtnOKClick();
+  void ts8LeavePage();
+  void ts8FillHiddenList();
+  void ts8ShowAgainClick();
   // Grids (Grids.cpp).
   void Fillts6sgDrvList();
   void DrawClassCell(HDC dc, int col, int row, const RECT& r);
@@ -219,8 +279,44 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   TLabel ts6LabelCount, ts6LabelBack, ts6LabelNote;
   TSkinButton ts6BtnUpdateNow;
   TStringGrid ts6SgDrvList;
-  // Empty frames of pages 2 to 5.
+  // Titles of pages 2 to 5.
   TLabel FPageTitles[4];
+  // Driver request.
+  TLabel ts7LabelInfo;
+  TLabel ts7Captions[5];
+  TComboBox ts7ComboBox1, ts7ComboBox3;
+  TEdit ts7Edit2, ts7Edit3, ts7Memo1;
+  TSkinButton ts7BtnRequest;
+  bool FRequestRunning = false;
+  // Backup.
+  TLabel ts2LabelInfo;
+  TTreeView ts2tvDevList;
+  TLabel ts2Captions[4], ts2Values[4];
+  TSkinButton ts2BtnBackup;
+  TImageList FClassImages;  // the system's class pictures, when it has them
+  TImageList FTreeImages;   // else the program's own, made for the tree
+  int FListGeneration = 0;  // counts workers that rewrote the lists
+  int FTreeGeneration = -1;  // the lists the tree shows
+  // Partner tools.
+  TLabel ts3LabelInfo;
+  TLabel ts3LabelName[2], ts3LabelStatus[2];
+  TSkinButton ts3BtnTool[2];
+  TGauge ts3Gauge[2];
+  int FToolIndex = -1;
+  TToolOutcome FToolDone = TToolOutcome::NetworkError;
+  std::wstring FToolDetail, FToolFile;
+  // Declared after the controls it updates: it is stopped before they go.
+  TWorkerLink FToolLink;
+  // Settings.
+  TPicCheckBox ts8ImCheckBox[3];
+  TLabel ts8Labels[7];  // ts8Label2 .. ts8Label8
+  TEdit ts8ProxyEdits[4];
+  TSkinButton ts8BtnOK, ts8BtnCancel;
+  TLabel ts8LabelHidden;
+  HWND ts8HiddenList = nullptr;
+  TGdiObject ts8HiddenFont;
+  TSkinButton ts8BtnShowAgain;
+  std::vector<std::wstring> FHiddenUIDs;  // DeviceUID per row of the hidden list
 
   TPicture FRowBackCat, FRowBackDrv, FRowBtnNa, FRowBtnA;
   struct TIconCacheEntry {

@@ -192,7 +192,8 @@ void TMainForm::HeaderMouseMove(int x, int y) {
 }
 
 void TMainForm::HeaderClick() {
-  if (PgHeadInact || RegNum == 0) return;
+  // The settings page leaves only through OK or Cancel.
+  if (PgHeadInact || RegNum == 0 || ShownPage() == 5) return;
   int page = RegNum;
   bool init = !FPageShown[page];
   CurrPg = page;
@@ -324,6 +325,7 @@ bool TMainForm::StartWorker(const std::wstring& act) {
   };
   FScanThreadWork = true;
   FWorkerHandled = false;
+  ++FListGeneration;
   FWorker->Start();
   return true;
 }
@@ -459,6 +461,7 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
 void TMainForm::DevListThreadDone(TScanThread& t) {
   FScanThreadWork = false;
   if (t.Success && t.FatalError.empty()) DevListEmpty = false;
+  if (!DevListEmpty && !FExiting) Fillts2sgDevList();
 }
 
 // The scanning page as the scan engine sees it.

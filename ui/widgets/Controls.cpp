@@ -143,9 +143,10 @@ void TEdit::Command(WORD code) {
   if (code == EN_CHANGE && OnChange) OnChange();
 }
 
-bool TComboBox::Create(HWND parent, int x, int y, int w, int h) {
+bool TComboBox::Create(HWND parent, int x, int y, int w, int h, bool editable) {
   // The list drops below the frame; the frame clips only the closed box.
-  return CreateFramed(L"ZelCombo", L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, parent, x, y, w, h, 200, L"");
+  const DWORD kind = editable ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST;
+  return CreateFramed(L"ZelCombo", L"COMBOBOX", kind | WS_VSCROLL, parent, x, y, w, h, 200, L"");
 }
 
 void TComboBox::SetItems(const std::vector<std::wstring>& items) {

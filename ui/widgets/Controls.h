@@ -66,7 +66,8 @@ class TEdit : public TFramedControl {
 
 class TComboBox : public TFramedControl {
  public:
-  bool Create(HWND parent, int x, int y, int w, int h);
+  // editable: the box also takes typed text (Text() is what it shows).
+  bool Create(HWND parent, int x, int y, int w, int h, bool editable = false);
   void SetItems(const std::vector<std::wstring>& items);
   int ItemIndex() const;
   void SetItemIndex(int index);

@@ -23,7 +23,7 @@ void OnSignal(int) {
 int Usage() {
   std::cerr << "usage: zel-refservice --host ADDRESS --port N --key PRIVATE.pem --catalog DIR "
                "--state DIR [--max-body BYTES] [--max-connections N] [--request-deadline-ms MS] "
-               "[--keep-requests N]\n";
+               "[--keep-requests N] [--tools DIR]\n";
   return 2;
 }
 
@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
       options.Limits.RequestDeadlineMs = std::atoi(value.c_str());
     else if (arg == "--keep-requests")
       options.KeepRequests = std::atoi(value.c_str());
+    else if (arg == "--tools")
+      options.ToolsDir = value;
     else
       return Usage();
   }

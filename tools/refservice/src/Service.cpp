@@ -214,12 +214,32 @@ void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const T
   Log(seq, req, status, body.size());
 }
 
+namespace {
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+}  // namespace
+
 void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn, const TFaults& faults,
                               long seq) {
   const bool head = req.Method == "HEAD";
   std::string name;
   const TPackage* package = nullptr;
   if (PercentDecode(req.Path.substr(7), false, name)) package = FCatalog.FindArchive(name);
+  // A partner tool installer: only a plain name (no folder, no leading dot) of the tools folder.
+  TPackage tool;
+  if (!package && !FOptions.ToolsDir.empty() && IsPlainFileName(name)) {
+    tool.Archive = name;
+    tool.ArchivePath = FOptions.ToolsDir + "/" + name;
+    struct stat tst {};
+    if (stat(tool.ArchivePath.c_str(), &tst) == 0 && S_ISREG(tst.st_mode)) package = &tool;
+  }
   auto simple = [&](int status, const std::string& body,
                     std::vector<std::pair<std::string, std::string>> extra = {}) {
     extra.emplace_back("Content-Type", "text/plain");

@@ -185,6 +185,33 @@ TEST_F(Server, ServesArchivesWithRanges) {
   EXPECT_EQ(200, Get(Port(), "/site/?setlang=en&redir=/support/").Status);
 }
 
+TEST(ServerTools, ServesPlainFilesOfTheToolsFolderOnly) {
+  const std::string dir = MakeTempDir();
+  WriteFile(dir + "/key.pem", TestKeys().PrivatePem);
+  mkdir((dir + "/tools").c_str(), 0755);
+  WriteFile(dir + "/tools/tool1-setup.exe", "MZ stub bytes");
+  WriteFile(dir + "/tools/.hidden", "not for peers");
+  WriteFile(dir + "/secret.txt", "outside the folder");
+  TServiceOptions o;
+  o.KeyPath = dir + "/key.pem";
+  o.CatalogDir = ZEL_TEST_CATALOG;
+  o.StateDir = dir + "/state";
+  o.ToolsDir = dir + "/tools";
+  TService service(o);
+  std::thread thread([&] { service.Run(); });
+  THttpReply tool = Get(service.Port(), "/files/tool1-setup.exe");
+  EXPECT_EQ(200, tool.Status);
+  EXPECT_EQ("MZ stub bytes", tool.Body);
+  EXPECT_EQ(206, Get(service.Port(), "/files/tool1-setup.exe", "Range: bytes=3-\r\n").Status);
+  // Catalog archives still come first; nothing but a plain name of the folder is served.
+  EXPECT_EQ(200, Get(service.Port(), "/files/net-intel.zip").Status);
+  for (const char* name : {".hidden", "..%2Fsecret.txt", "%2E%2E%2Fsecret.txt", "tools%2Ftool1-setup.exe", "nothing.exe"})
+    EXPECT_EQ(404, Get(service.Port(), std::string("/files/") + name).Status) << name;
+  service.Stop();
+  thread.join();
+  std::system(("rm -rf " + dir).c_str());
+}
+
 TEST_F(Server, BreaksAnswersOnRequest) {
   std::vector<TTestDevice> devices = {Device("PCI\\VEN_10DE&DEV_1C82")};
   const std::string md5 = Md5HexUpper(Archive("display-sample.zip"));

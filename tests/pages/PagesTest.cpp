@@ -1,0 +1,627 @@
+// Pages 2 to 5 of the main window in this process, driven by window messages as a person would
+// drive them: the driver request against the reference service, the backup tree, the partner
+// tools' downloads, the settings with the Run entry, the proxy and the hidden updates.
+#include <gtest/gtest.h>
+// The program's headers expect what the lean windows.h leaves out.
+#include <shellapi.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "core/DebugLog.h"
+#include "core/Settings.h"
+#include "core/Startup.h"
+#include "core/win/Registry.h"
+#include "core/worker/Worker.h"
+#include "devices/DeviceModules.h"
+#include "scan/HiddenOffers.h"
+#include "tests/gallery/Shot.h"
+#include "tests/service/ForwardingProxy.h"
+#include "tests/support/TestSupport.h"
+#include "ui/dialogs/InfoForm.h"
+#include "ui/lang/Lang.h"
+#include "ui/main/MainForm.h"
+
+namespace zel {
+namespace {
+
+struct TMachine {
+  TSysVars Vars;
+  TSettings Settings;
+  TSysInfo Info;
+};
+
+TMachine& Machine() {
+  static TMachine* m = [] {
+    auto* m = new TMachine;
+    TModuleHooks hooks;
+    AddDeviceModuleHooks(hooks);
+    PrepareStart(m->Vars, hooks);
+    m->Vars.AppName = L"Zelmarine";
+    TMainThread::Attach();
+    GetSysInfo(m->Info, m->Vars);
+    LoadStartSettings(m->Settings, m->Vars);
+    lang::LoadSiLangData(m->Settings, m->Vars);
+    return m;
+  }();
+  return *m;
+}
+
+void Pump(DWORD ms) {
+  const DWORD start = GetTickCount();
+  do {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  } while (GetTickCount() - start < ms);
+}
+
+template <class F>
+bool PumpUntil(F done, DWORD limitMs = 60000) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > limitMs) return false;
+    Pump(20);
+  }
+  return true;
+}
+
+std::wstring ServiceUrl() {
+  wchar_t url[256] = L"";
+  GetEnvironmentVariableW(L"ZEL_REFSERVICE_URL", url, 256);
+  return url;
+}
+
+std::string Narrow(const std::wstring& w) {
+  std::string s;
+  for (wchar_t c : w) s += c < 128 ? static_cast<char>(c) : '?';
+  return s;
+}
+
+// Every message dialog is noted and answered: Retry or OK by default, Cancel when asked to.
+std::vector<std::wstring> gDialogs;
+bool gAnswerCancel = false;
+bool gAnswering = false;
+void CALLBACK AnswerDialogs(HWND, UINT, UINT_PTR, DWORD) {
+  ui::TInfoForm& dialog = ui::InfoForm();
+  if (!dialog.InModal() || !IsWindowVisible(dialog.Hwnd())) {
+    gAnswering = false;
+    return;
+  }
+  if (gAnswering) return;
+  gAnswering = true;
+  gDialogs.push_back(dialog.Message().Text());
+  for (ui::TSkinButton* b : {&dialog.BtnCancel(), &dialog.BtnOK(), &dialog.BtnRetry()}) {
+    const bool cancel = b == &dialog.BtnCancel();
+    if (IsWindowVisible(b->Hwnd()) && cancel == gAnswerCancel) {
+      PostMessageW(b->Hwnd(), BM_CLICK, 0, 0);
+      return;
+    }
+  }
+  // The variant has no such button: whichever it shows.
+  for (ui::TSkinButton* b : {&dialog.BtnOK(), &dialog.BtnCancel(), &dialog.BtnRetry()})
+    if (IsWindowVisible(b->Hwnd())) {
+      PostMessageW(b->Hwnd(), BM_CLICK, 0, 0);
+      return;
+    }
+}
+
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+bool RunEntryExists() {
+  TRegKey key;
+  return key.Open(HKEY_CURRENT_USER, kRunKey) && key.ValueExists(L"ZEL");
+}
+
+std::wstring UninstallKey(const std::wstring& guid) {
+  return L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + guid;
+}
+
+class Pages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TMachine& m = Machine();
+    FState = test::EnvPath(L"ZEL_REFSERVICE_STATE");
+    ASSERT_FALSE(FState.empty());
+    Faults("");
+    m.Settings.ScanAPIHost = ServiceUrl();
+    m.Settings.UseProxy = false;
+    m.Settings.AutoRun = true;
+    m.Settings.CloseToTray = true;
+    lang::SetActiveLanguage(1);
+    gDialogs.clear();
+    gAnswerCancel = false;
+    gAnswering = false;
+    FTimer = SetTimer(nullptr, 0, 50, AnswerDialogs);
+  }
+  void TearDown() override {
+    KillTimer(nullptr, FTimer);
+    Faults("");
+    FForm.reset();
+    ui::DestroyDialogs();
+    Machine().Settings.UseProxy = false;
+  }
+  void Faults(const std::string& text) { test::WriteFileBytes(FState + L"\\faults", text); }
+
+  ui::TMainForm& Open() {
+    TMachine& m = Machine();
+    ui::TMainEnv env;
+    env.Vars = &m.Vars;
+    env.Settings = &m.Settings;
+    env.Info = &m.Info;
+    FForm.reset();
+    FForm = std::make_unique<ui::TMainForm>(env);
+    FForm->Start();
+    EXPECT_TRUE(PumpUntil([&] { return FForm->CountDone(); }));
+    Pump(100);
+    return *FForm;
+  }
+
+  void Click(HWND w) {
+    SendMessageW(w, BM_CLICK, 0, 0);
+    Pump(50);
+  }
+  void Type(HWND w, const std::wstring& text) { SetWindowTextW(w, text.c_str()); }
+  std::wstring TextOf(HWND w) {
+    wchar_t buf[512] = L"";
+    GetWindowTextW(w, buf, 512);
+    return buf;
+  }
+
+  void Shot(const std::wstring& name) {
+    const std::wstring dir = test::EnvPath(L"ZEL_SCREENSHOTS");
+    ASSERT_FALSE(dir.empty());
+    CreateDirectoryW(dir.c_str(), nullptr);
+    RedrawWindow(FForm->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump(100);
+    test::TImage image = test::CaptureWindow(FForm->Hwnd());
+    ASSERT_EQ(image.Width, 750);
+    std::map<DWORD, size_t> counts;
+    for (DWORD p : image.Pixels) ++counts[p];
+    EXPECT_GT(counts.size(), 30u) << Narrow(name);
+    EXPECT_TRUE(test::SavePng(image, dir + L"\\pages-" + name + L".png"));
+  }
+
+  // Files of the driver requests the service has decoded so far.
+  int DriverRequestsRecorded() {
+    int n = 0;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((FState + L"\\requests\\*-drvreq.txt").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    do {
+      if (std::wstring(fd.cFileName).rfind(L"last-", 0) != 0) ++n;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return n;
+  }
+
+  void FillRequest(const std::wstring& group, const std::wstring& vendor, const std::wstring& model,
+                   const std::wstring& os, const std::wstring& descr) {
+    const std::wstring values[5] = {group, vendor, model, os, descr};
+    for (int i = 0; i < 5; ++i) Type(FForm->RequestField(i), values[i]);
+  }
+
+  std::unique_ptr<ui::TMainForm> FForm;
+  std::wstring FState;
+  UINT_PTR FTimer = 0;
+};
+
+TEST_F(Pages, DriverRequestChecksItsFieldsAndTheServiceRecordsAGoodOne) {
+  ui::TMainForm& form = Open();
+  form.SetActivePage(2, 1, true);
+  ASSERT_EQ(form.ShownPage(), 2);
+  const int before = DriverRequestsRecorded();
+  struct {
+    const char* Name;
+    const wchar_t* Descr;
+    int Missing;  // the field left empty, -1 for none
+  } empty[] = {{"no vendor", L"line", 1}, {"no Windows", L"line", 3}, {"no description", L"", -1}};
+  for (const auto& c : empty) {
+    SCOPED_TRACE(c.Name);
+    gDialogs.clear();
+    FillRequest(L"Sound Card", c.Missing == 1 ? L"" : L"Acme", L"X-1", c.Missing == 3 ? L"" : L"Windows 7 64-bit",
+                c.Descr);
+    Click(form.RequestButton());
+    ASSERT_EQ(gDialogs.size(), 1u);
+    EXPECT_EQ(gDialogs[0], lang::Msg(L"strrsFillAllFields"));
+    // Nothing sent, nothing cleared.
+    EXPECT_EQ(DriverRequestsRecorded(), before);
+    EXPECT_EQ(TextOf(form.RequestField(2)), L"X-1");
+  }
+  // Two empty lines join to a single comma: filled. Lines with blanks or quotes are quoted.
+  struct {
+    const wchar_t* Memo;
+    const char* Joined;
+  } good[] = {{L"\r\n\r\n", ","}, {L"no sound\r\nsays \"hi\", then\r\nplain", "\"no sound\",\"says \"\"hi\"\", then\",plain"}};
+  int sent = before;
+  for (const auto& c : good) {
+    SCOPED_TRACE(c.Joined);
+    gDialogs.clear();
+    FillRequest(L"Sound Card", L"Acme Audio", L"X-1", L"Windows 7 64-bit", c.Memo);
+    Click(form.RequestButton());
+    ASSERT_EQ(gDialogs.size(), 1u);
+    EXPECT_EQ(gDialogs[0], lang::Msg(L"strrsSubmitRequestSuccess"));
+    EXPECT_EQ(DriverRequestsRecorded(), ++sent);
+    const std::string text = test::ReadFileBytes(FState + L"\\requests\\last-drvreq.txt");
+    EXPECT_NE(text.find("Acme Audio"), std::string::npos);
+    EXPECT_NE(text.find("Windows 7 64-bit"), std::string::npos);
+    EXPECT_NE(text.find(std::string("<ddescr>") + c.Joined + "</ddescr>"), std::string::npos) << text;
+    // The fields stay after a success.
+    EXPECT_EQ(TextOf(form.RequestField(1)), L"Acme Audio");
+  }
+  // The service's own error is shown with its codes and not repeated.
+  Faults("errcode=7\nerrmsg=Request refused\ninterrcode=3\n");
+  gDialogs.clear();
+  Click(form.RequestButton());
+  ASSERT_EQ(gDialogs.size(), 1u);
+  EXPECT_EQ(gDialogs[0], L"Request refused\r\n" + lang::Msg(L"strrsErrorCode") + L" 7 (3)");
+  // Unreachable: the warning until Cancel; the page stays filled.
+  Faults("refuse=1\n");
+  gDialogs.clear();
+  gAnswerCancel = true;
+  Click(form.RequestButton());
+  ASSERT_EQ(gDialogs.size(), 1u);
+  EXPECT_EQ(gDialogs[0], lang::Msg(L"strrsNeedInternet"));
+  EXPECT_EQ(TextOf(form.RequestField(2)), L"X-1");
+  // Leaving the page and coming back clears every field.
+  form.SetActivePage(1, 1, false);
+  form.SetActivePage(2, 1, false);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(TextOf(form.RequestField(i)), L"") << i;
+}
+
+// The tree's nodes as (level, text, data) in display order.
+struct TNode {
+  int Level;
+  std::wstring Text;
+  HTREEITEM Item;
+};
+void WalkTree(HWND tree, HTREEITEM item, int level, std::vector<TNode>& out) {
+  for (; item; item = TreeView_GetNextSibling(tree, item)) {
+    wchar_t text[256] = L"";
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = 256;
+    TreeView_GetItem(tree, &tv);
+    out.push_back({level, text, item});
+    WalkTree(tree, TreeView_GetChild(tree, item), level + 1, out);
+  }
+}
+
+TEST_F(Pages, BackupTreeListsClassesAndDevicesAndShowsTheDriverUnderTheMouse) {
+  ui::TMainForm& form = Open();
+  // A class without devices, and a device whose class GUID differs only in letter case.
+  TGUIDRec lonely;
+  lonely.ClassGUID = L"{11111111-2222-3333-4444-555555555555}";
+  lonely.ClassName = L"Lonely class";
+  form.Classes().Add(lonely);
+  TDrvRec odd = form.Devices()[1];
+  odd.DevName = L"Odd-case device";
+  for (wchar_t& ch : odd.ClassGUID) ch = static_cast<wchar_t>(towlower(ch));
+  form.Devices().Add(odd);
+  TDrvRec& first = form.Devices()[1];
+  first.ProviderName = L"Acme Provider";
+  first.DriverVersion = L"1.2.3.4";
+  first.DriverDate = L"5-6-2020";
+  form.SetActivePage(3, 1, true);
+  ASSERT_EQ(form.ShownPage(), 3);
+  ASSERT_FALSE(form.Busy());
+  form.FillBackupTree();
+  HWND tree = form.BackupTree();
+  std::vector<TNode> nodes;
+  WalkTree(tree, TreeView_GetRoot(tree), 0, nodes);
+  ASSERT_FALSE(nodes.empty());
+  EXPECT_EQ(nodes[0].Text, Machine().Info.SysUserName);
+  const TGUIDList& classes = form.Classes();
+  const TDrvList& devices = form.Devices();
+  int classNodes = 0, deviceNodes = 0;
+  for (const TNode& n : nodes) (n.Level == 1 ? classNodes : n.Level == 2 ? deviceNodes : classNodes) += n.Level > 0;
+  EXPECT_EQ(classNodes, classes.Count());
+  // Every device sits under the class of exactly its GUID text; the odd-case one under none.
+  int expectedDevices = 0;
+  for (const TDrvRec& d : devices)
+    if (FindGUIDIndex(d.ClassGUID, classes) > 0) ++expectedDevices;
+  EXPECT_EQ(deviceNodes, expectedDevices);
+  EXPECT_EQ(expectedDevices, devices.Count() - 1);
+  const auto lonelyNode = std::find_if(nodes.begin(), nodes.end(), [](const TNode& n) { return n.Text == L"Lonely class"; });
+  ASSERT_NE(lonelyNode, nodes.end());
+  EXPECT_EQ(TreeView_GetChild(tree, lonelyNode->Item), nullptr);
+  EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [](const TNode& n) { return n.Text == L"Odd-case device"; }), 0);
+  // Class images come from the system's class image list.
+  EXPECT_NE(TreeView_GetImageList(tree, TVSIL_NORMAL), nullptr);
+
+  auto hover = [&](HTREEITEM item) {
+    RECT r{};
+    TreeView_GetItemRect(tree, item, &r, TRUE);
+    SendMessageW(tree, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2));
+    Pump(20);
+  };
+  const COLORREF grey = RGB(0x88, 0x88, 0x88);
+  // The first device of the list: its node is the first level-2 node whose text is its name.
+  const auto firstNode = std::find_if(nodes.begin(), nodes.end(), [&](const TNode& n) {
+    return n.Level == 2 && n.Text == first.DevName;
+  });
+  ASSERT_NE(firstNode, nodes.end());
+  TreeView_EnsureVisible(tree, firstNode->Item);
+  hover(firstNode->Item);
+  EXPECT_EQ(form.BackupDetail(0).Text(), L"Acme Provider");
+  EXPECT_EQ(form.BackupDetail(1).Text(), L"1.2.3.4");
+  EXPECT_EQ(form.BackupDetail(2).Text(), L"5-6-2020");
+  EXPECT_FALSE(form.BackupDetail(3).Text().empty());
+  EXPECT_NE(form.BackupDetail(0).Color(), grey);
+  // The computer and a class node: the hint and dashes, in grey.
+  for (HTREEITEM item : {nodes[0].Item, lonelyNode->Item}) {
+    TreeView_EnsureVisible(tree, item);
+    hover(item);
+    EXPECT_EQ(form.BackupDetail(0).Text(), lang::Msg(L"strrsPleaseSelectDriver"));
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(form.BackupDetail(i).Text(), L"-");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(form.BackupDetail(i).Color(), grey);
+  }
+  // A click neither selects nor focuses.
+  RECT r{};
+  TreeView_EnsureVisible(tree, firstNode->Item);
+  TreeView_GetItemRect(tree, firstNode->Item, &r, TRUE);
+  const LPARAM at = MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2);
+  SendMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(tree, WM_LBUTTONUP, 0, at);
+  SendMessageW(tree, WM_RBUTTONDOWN, MK_RBUTTON, at);
+  SendMessageW(tree, WM_RBUTTONUP, 0, at);
+  EXPECT_EQ(TreeView_GetSelection(tree), nullptr);
+  EXPECT_NE(GetFocus(), tree);
+}
+
+TEST_F(Pages, SettingsAreStoredAtOnceOnOkAndCancelStoresNothing) {
+  ui::TMainForm& form = Open();
+  TSettings& s = Machine().Settings;
+  s.ProxyHost = L"old.example";
+  s.ProxyPort = L"8080";
+  s.ProxyLogin = L"olduser";
+  s.ProxyPassw = L"oldpass";
+  s.AutoRun = true;
+  s.CloseToTray = true;
+  Click(form.SettingsLink());
+  ASSERT_EQ(form.ShownPage(), 5);
+  EXPECT_EQ(form.CurrPg, 1);
+  EXPECT_EQ(TextOf(form.SettingsField(0)), L"old.example");
+  EXPECT_EQ(form.SettingsCheckState(0), 1);
+  EXPECT_EQ(form.SettingsCheckState(2), 0);
+  // The password field shows stars.
+  EXPECT_EQ(SendMessageW(form.SettingsField(3), EM_GETPASSWORDCHAR, 0, 0), L'*');
+
+  // Untick the start with Windows; a port of letters is stored as typed.
+  Click(form.SettingsCheckBox(0));
+  Click(form.SettingsCheckBox(1));
+  Type(form.SettingsField(0), L"proxy.example");
+  Type(form.SettingsField(1), L"abc");
+  Type(form.SettingsField(2), L"user");
+  Type(form.SettingsField(3), L"s3cret-Pw");
+  Click(form.SettingsOK());
+  EXPECT_EQ(form.ShownPage(), 1);
+  EXPECT_FALSE(s.AutoRun);
+  EXPECT_FALSE(s.CloseToTray);
+  EXPECT_EQ(s.ProxyPort, L"abc");
+  // In the registry now, not only at exit: the Run entry is gone at once.
+  TSettings stored = s;
+  stored.AutoRun = true;
+  stored.ProxyHost.clear();
+  stored.ProxyPassw.clear();
+  ReadStoredSettings(stored);
+  EXPECT_FALSE(stored.AutoRun);
+  EXPECT_EQ(stored.ProxyHost, L"proxy.example");
+  EXPECT_EQ(stored.ProxyPort, L"abc");
+  EXPECT_EQ(stored.ProxyPassw, L"s3cret-Pw");
+  EXPECT_FALSE(RunEntryExists());
+  // The password is not stored in clear.
+  {
+    TRegKey key;
+    ASSERT_TRUE(key.Open(HKEY_CURRENT_USER, s.AppSettingsKey));
+    auto raw = key.ReadBinary(L"ProxyPassw");
+    std::wstring asText = key.ReadText(L"ProxyPassw").value_or(L"");
+    EXPECT_EQ(asText.find(L"s3cret"), std::wstring::npos);
+    if (raw) {
+      std::string bytes(raw->begin(), raw->end());
+      EXPECT_EQ(bytes.find("s3cret"), std::string::npos);
+    }
+  }
+
+  // Ticking it again writes the entry at once.
+  Click(form.SettingsLink());
+  EXPECT_EQ(form.SettingsCheckState(0), 0);
+  Click(form.SettingsCheckBox(0));
+  Click(form.SettingsOK());
+  EXPECT_TRUE(s.AutoRun);
+  EXPECT_TRUE(RunEntryExists());
+
+  // Cancel after changing everything: nothing changes, and reopening shows the old values.
+  Click(form.SettingsLink());
+  for (int i = 0; i < 3; ++i) Click(form.SettingsCheckBox(i));
+  for (int i = 0; i < 4; ++i) Type(form.SettingsField(i), L"changed");
+  Click(form.SettingsCancel());
+  EXPECT_EQ(form.ShownPage(), 1);
+  EXPECT_TRUE(s.AutoRun);
+  EXPECT_EQ(s.ProxyHost, L"proxy.example");
+  stored = s;
+  stored.ProxyHost.clear();
+  ReadStoredSettings(stored);
+  EXPECT_EQ(stored.ProxyHost, L"proxy.example");
+  EXPECT_TRUE(RunEntryExists());
+  Click(form.SettingsLink());
+  EXPECT_EQ(TextOf(form.SettingsField(0)), L"proxy.example");
+  EXPECT_EQ(TextOf(form.SettingsField(3)), L"s3cret-Pw");
+  EXPECT_EQ(form.SettingsCheckState(0), 1);
+  Click(form.SettingsCancel());
+  s.ProxyHost = s.ProxyPort = s.ProxyLogin = s.ProxyPassw = L"";
+  s.CloseToTray = true;
+}
+
+TEST_F(Pages, TheProxyOfTheSettingsPageCarriesScanAndDriverRequest) {
+  test::TForwardingProxy proxy;
+  ui::TMainForm& form = Open();
+  Click(form.SettingsLink());
+  if (form.SettingsCheckState(2) == 0) Click(form.SettingsCheckBox(2));
+  Type(form.SettingsField(0), L"127.0.0.1");
+  Type(form.SettingsField(1), std::to_wstring(proxy.Port()));
+  Type(form.SettingsField(2), L"");
+  Type(form.SettingsField(3), L"");
+  Click(form.SettingsOK());
+  ASSERT_TRUE(Machine().Settings.UseProxy);
+  // A scan from the button goes through it...
+  SendMessageW(form.ScanButton(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
+  Pump(100);
+  const int afterScan = proxy.Forwarded();
+  EXPECT_GE(afterScan, 1);
+  EXPECT_GT(Machine().Settings.LastScanDatei, 0);
+  // ... and so does a driver request.
+  form.SetActivePage(2, 1, true);
+  FillRequest(L"Modem", L"Acme", L"M-56", L"Windows XP 32-bit", L"dial-up");
+  gDialogs.clear();
+  Click(form.RequestButton());
+  ASSERT_EQ(gDialogs.size(), 1u);
+  EXPECT_EQ(gDialogs[0], lang::Msg(L"strrsSubmitRequestSuccess"));
+  EXPECT_EQ(proxy.Forwarded(), afterScan + 1);
+  Machine().Settings.UseProxy = false;
+  Machine().Settings.ProxyHost = Machine().Settings.ProxyPort = L"";
+  WriteSettings(Machine().Settings, Machine().Vars);
+}
+
+TEST_F(Pages, HiddenOffersAreListedOnTheSettingsPageAndBroughtBack) {
+  const TSettingsStore store = TSettingsStore::Of(Machine().Settings);
+  const THiddenOffers hidden(store);
+  hidden.UnhideAll();
+  TDrvRec a, b;
+  a.DeviceUID = L"PCI\\VEN_TEST&DEV_0001\\1";
+  a.DevName = L"Test device A";
+  a.nDriverVersion = L"2.0";
+  a.nDriverDate = L"2024-01-02";
+  b = a;
+  b.DeviceUID = L"PCI\\VEN_TEST&DEV_0002\\1";
+  b.DevName = L"Test device B";
+  ASSERT_TRUE(hidden.Hide(a));
+  ASSERT_TRUE(hidden.Hide(b));
+  ui::TMainForm& form = Open();
+  Click(form.SettingsLink());
+  HWND list = form.HiddenList();
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+  auto row = [&](int i) {
+    wchar_t text[256] = L"";
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    return std::wstring(text);
+  };
+  int rowB = row(0).find(L"Test device B") != std::wstring::npos ? 0 : 1;
+  EXPECT_NE(row(rowB).find(L"2.0"), std::wstring::npos);
+  EXPECT_NE(row(rowB).find(L"2024-01-02"), std::wstring::npos);
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(rowB), 0);
+  Click(form.ShowAgainButton());
+  EXPECT_FALSE(hidden.IsHidden(b));
+  EXPECT_TRUE(hidden.IsHidden(a));
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
+  EXPECT_NE(row(0).find(L"Test device A"), std::wstring::npos);
+  Click(form.ShowAgainButton());
+  EXPECT_TRUE(hidden.List().empty());
+  // Nothing left: a plain line says so and the button rests.
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
+  EXPECT_EQ(row(0), lang::Text(L"TMainForm", L"ts8LabelNoHidden.Caption"));
+  EXPECT_FALSE(IsWindowEnabled(form.ShowAgainButton()));
+  Click(form.SettingsCancel());
+}
+
+TEST_F(Pages, PartnerToolIsStartedOnlyWhenItsDownloadMatches) {
+  TSettings& s = Machine().Settings;
+  for (const std::wstring* guid : {&s.DTool1GUID, &s.DTool2GUID}) RegDeleteKeyW(HKEY_CURRENT_USER, UninstallKey(*guid).c_str());
+  ASSERT_EQ(s.DTool1Size.find(L'@'), std::wstring::npos) << "the build fills in the installers' sizes";
+  ASSERT_EQ(s.DTool1MD5.size(), 32u);
+  ui::TMainForm& form = Open();
+  form.SetActivePage(4, 1, true);
+  ASSERT_EQ(form.ShownPage(), 4);
+  EXPECT_EQ(form.ToolStatus(0).Text(), lang::Text(L"TMainForm", L"ts3LabelNotInstalled.Caption"));
+
+  // A matching download is started: the stub records itself as installed.
+  Click(form.ToolButton(0));
+  EXPECT_TRUE(PumpUntil([&] { return !form.ToolBusy(); }, 30000));
+  EXPECT_TRUE(gDialogs.empty()) << Narrow(gDialogs.empty() ? L"" : gDialogs[0]);
+  EXPECT_TRUE(PumpUntil([&] { return ui::ToolInstalled(s.DTool1GUID); }, 20000));
+  form.SetActivePage(4, 1, false);
+  EXPECT_EQ(form.ToolStatus(0).Text(), lang::Text(L"TMainForm", L"ts3LabelInstalled.Caption"));
+
+  // Another digest than the file's: refused with a clear message, never started, not kept.
+  const std::wstring md5 = s.DTool2MD5;
+  s.DTool2MD5 = std::wstring(32, L'0');
+  Click(form.ToolButton(1));
+  EXPECT_TRUE(PumpUntil([&] { return !form.ToolBusy(); }, 30000));
+  Pump(100);
+  ASSERT_EQ(gDialogs.size(), 1u);
+  EXPECT_EQ(gDialogs[0], lang::Text(L"TMainForm", L"ts3MsgBadInstaller.Caption"));
+  Pump(1000);
+  EXPECT_FALSE(ui::ToolInstalled(s.DTool2GUID));
+  EXPECT_EQ(GetFileAttributesW((Machine().Vars.PTmpDir + L"tools\\" + ui::ToolFileNameOf(s.DTool2URI)).c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  s.DTool2MD5 = md5;
+  RegDeleteKeyW(HKEY_CURRENT_USER, UninstallKey(s.DTool1GUID).c_str());
+}
+
+TEST(ToolFiles, NamesAndChecksLeaveNothingUnchecked) {
+  struct {
+    const wchar_t* Uri;
+    const wchar_t* Name;
+  } names[] = {{L"/files/tool1-setup.exe", L"tool1-setup.exe"}, {L"/files/a_b-2.exe?v=1#x", L"a_b-2.exe"},
+               {L"/files/", L""}, {L"/files/..", L""}, {L"/files/a b.exe", L""}, {L"/files/..\\x.exe", L""},
+               {L"", L""}};
+  for (const auto& c : names) EXPECT_EQ(ui::ToolFileNameOf(c.Uri), c.Name) << Narrow(c.Uri);
+  const std::wstring file = Machine().Vars.PTmpDir + L"toolcheck.bin";
+  test::WriteFileBytes(file, "abc");
+  struct {
+    const wchar_t* Size;
+    const wchar_t* MD5;
+    bool Matches;
+  } checks[] = {{L"3", L"900150983CD24FB0D6963F7D28E17F72", true},
+                {L"3", L"900150983cd24fb0d6963f7d28e17f72", true},
+                {L"4", L"900150983CD24FB0D6963F7D28E17F72", false},
+                {L"3x", L"900150983CD24FB0D6963F7D28E17F72", false},
+                {L"3", L"900150983CD24FB0D6963F7D28E17F73", false},
+                {L"3", L"900150983CD24FB0D6963F7D28E17F7", false},
+                {L"", L"900150983CD24FB0D6963F7D28E17F72", false},
+                {L"3", L"", false}};
+  for (const auto& c : checks) EXPECT_EQ(ui::ToolFileMatches(file, c.Size, c.MD5), c.Matches) << Narrow(c.Size) << " " << Narrow(c.MD5);
+  DeleteFileW(file.c_str());
+  EXPECT_FALSE(ui::ToolFileMatches(file, L"3", L"900150983CD24FB0D6963F7D28E17F72"));
+}
+
+TEST_F(Pages, PagesTwoToFiveInThreeLanguages) {
+  const TSettingsStore store = TSettingsStore::Of(Machine().Settings);
+  TDrvRec a;
+  a.DeviceUID = L"PCI\\VEN_TEST&DEV_0003\\1";
+  a.DevName = L"Example network adapter";
+  a.nDriverVersion = L"10.4.1";
+  a.nDriverDate = L"2024-03-04";
+  THiddenOffers(store).Hide(a);
+  ui::TMainForm& form = Open();
+  struct {
+    int Id;
+    const wchar_t* Code;
+  } languages[] = {{1, L"en1"}, {18, L"ru18"}, {17, L"ja17"}};
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.Id);
+    ASSERT_TRUE(lang::SetActiveLanguage(language.Id));
+    form.SetActivePage(2, 1, true);
+    FillRequest(L"Sound Card", L"Acme", L"X-1", L"Windows 10 64-bit", L"No sound after the update");
+    Shot(std::wstring(language.Code) + L"-request");
+    form.SetActivePage(3, 1, true);
+    Shot(std::wstring(language.Code) + L"-backup");
+    form.SetActivePage(4, 1, true);
+    Shot(std::wstring(language.Code) + L"-tools");
+    Click(form.SettingsLink());
+    Shot(std::wstring(language.Code) + L"-settings");
+    Click(form.SettingsCancel());
+  }
+  THiddenOffers(store).Unhide(a.DeviceUID);
+}
+
+}  // namespace
+}  // namespace zel
