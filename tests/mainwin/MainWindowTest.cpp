@@ -120,6 +120,7 @@ class MainWindow : public ::testing::Test {
     env.Settings = &m.Settings;
     env.Info = &m.Info;
     env.Switches = switches;
+    env.Elevation.AccountId = [] { return std::wstring(L"S-1-5-21-zel-test"); };
     FForm.reset();
     FForm = std::make_unique<ui::TMainForm>(env);
     EXPECT_TRUE(FForm->Alive());
@@ -260,6 +261,10 @@ TEST_F(MainWindow, LoadResultsWithoutAUsableSavedListOpensEmptyResults) {
     SCOPED_TRACE(c.Name);
     DeleteFileW(saved.c_str());
     if (c.Content) test::WriteFileBytes(saved, c.Content);
+    // This account asked for the install (all devices) before the restart.
+    const TSettingsStore store = TSettingsStore::Of(Machine().Settings);
+    store.WriteFlagStr(L"sched_drvinstid", L"");
+    store.WriteFlagStr(L"sched_drvinstacct", L"S-1-5-21-zel-test");
     TStartSwitches sw;
     sw.Lr = true;
     sw.Ai = true;
