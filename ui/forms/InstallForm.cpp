@@ -111,6 +111,7 @@ bool TDrvInstallForm::DoInstall() {
 
   // StartInstallThread.
   InstCancelled = false;
+  FEnding = false;
   NeedRescan = false;
   TDrvInstallThread* t = nullptr;
   try {
@@ -142,11 +143,11 @@ bool TDrvInstallForm::DoInstall() {
 }
 
 void TDrvInstallForm::BtnCancelImClick() {
-  if (!DrvInstThreadWork || InstCancelled || !BtnCancelIm.Enabled()) return;
+  if (!DrvInstThreadWork || FEnding || InstCancelled || !BtnCancelIm.Enabled()) return;
   if (!Confirm || !Confirm(Hwnd(), lang::Msg(L"strrsAreSureCancellInstall"))) return;
   // The run went on while the question was open: it may have ended, or reached the install
   // step, which is never cancelled.
-  if (!DrvInstThreadWork || InstCancelled || !BtnCancelIm.Enabled()) return;
+  if (!DrvInstThreadWork || FEnding || InstCancelled || !BtnCancelIm.Enabled()) return;
   InstCancelled = true;
   if (TWorkerThread* w = FLink.Worker()) w->Terminate();
   BtnCancelIm.SetEnabled(false);
@@ -224,7 +225,9 @@ void TDrvInstallForm::EnableCancel() {
   if (!InstCancelled) BtnCancelIm.SetEnabled(true);
 }
 
-void TDrvInstallForm::DisableCancel() { BtnCancelIm.SetEnabled(false); }
+void TDrvInstallForm::DisableCancel() {
+  BtnCancelIm.SetEnabled(false);
+}
 
 std::wstring TDrvInstallForm::ArchiveLine(const TInstallProgress& p) const {
   return p.ArcName + L" (" + lang::Msg(L"strrsFile") + L" " + std::to_wstring(p.ArcNum) + L" " +
@@ -314,6 +317,9 @@ void TDrvInstallForm::ShowDeviceResult(const std::wstring& deviceUID, const std:
 }
 
 void TDrvInstallForm::InstallThreadDone(TDrvInstallThread& t) {
+  // From here on the run is over: a late click on the hidden window cancels nothing.
+  FEnding = true;
+  BtnCancelIm.SetEnabled(false);
   KillTimer(Hwnd(), kProgAnimTimer);
   FDownProg.SetTextFormat(L"");
   FDownProg.SetValue(0);

@@ -99,6 +99,7 @@ class TDrvInstallForm : public TForm, public TInstallView {
   TWorkerLink FLink;
   TDrvInstallThread* DrvInstallThread = nullptr;  // the running worker, not owned
   int FCurrProgBg = 0;
+  bool FEnding = false;  // the end handler runs
   std::wstring FLastProgrText;
   // Speed: bytes and time of the last measurement.
   int64_t FDownCurLastBytes = 0;

@@ -100,6 +100,7 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   TStringGrid& ClassGrid() { return ts5sgGuidList; }
   TStringGrid& DrvGrid() { return ts6SgDrvList; }
   HWND ScanButton() const { return ts4BtnScanNow.Hwnd(); }
+  HWND UpdateAllButton() const { return ts6BtnUpdateNow.Hwnd(); }
   HWND CloseButton() const { return FBtnClose.Hwnd(); }
   int ShownSubPage() const { return UpdPgControl.ActivePage() + 1; }
   int ShownPage() const { return PgControl.ActivePage() + 1; }
