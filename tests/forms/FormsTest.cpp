@@ -282,7 +282,6 @@ TEST_F(Forms, InstallOneAndAllThroughTheWindowWithTheRestartPrompt) {
 }
 
 TEST_F(Forms, CancelDuringDownloadAsksAndEndsSilentlyOnlyOnYes) {
-  // A slow download, so the question comes while it runs; screenshots of the window then.
   ui::TMainForm& form = Open();
   Scan();
   ui::TDrvInstallForm& inst = form.DrvInstallForm();
@@ -297,34 +296,32 @@ TEST_F(Forms, CancelDuringDownloadAsksAndEndsSilentlyOnlyOnYes) {
     SCOPED_TRACE(c.Lang);
     ASSERT_TRUE(lang::SetActiveLanguage(c.Lang));
     test::DeleteTree(Machine().Vars.DrvSaveDir);
-    Faults("slow=2500\n");
+    // The run waits in its download step, cancel enabled, until the question has been answered.
+    FHold = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     gDialogs.Messages.clear();
     gDialogs.Questions = 0;
     gDialogs.ConfirmYes = c.Yes;
-    bool clicked = false, shot = false;
+    bool clicked = false;
     std::wstring titleWhileCancelling;
     bool modalWhileCancelling = false;
     gDialogs.OnTick = [&] {
       if (!inst.DrvInstThreadWork) return;
-      if (!clicked && !inst.BytesText().empty() && inst.CancelEnabled()) {
-        if (!shot) {
-          Shot(inst.Hwnd(), std::wstring(c.Code) + L"-install-download");
-          shot = true;
-        }
+      if (!clicked && inst.CancelEnabled() && !inst.ArchiveText().empty() && IsWindowVisible(inst.Hwnd())) {
+        Shot(inst.Hwnd(), std::wstring(c.Code) + L"-install-download");
         clicked = true;
-        // Once no: speed up so the run ends soon.
         PostMessageW(inst.CancelButton(), BM_CLICK, 0, 0);
         return;
       }
       if (inst.InstCancelled) {
         titleWhileCancelling = inst.TitleText();
         modalWhileCancelling = inst.InModal() && IsWindowVisible(inst.Hwnd());
-      } else if (clicked && gDialogs.Questions > 0) {
-        Faults("");
       }
+      if (gDialogs.Questions > 0) SetEvent(FHold);
     };
     form.DoInstallDriver(RowUID(0));
     gDialogs.OnTick = nullptr;
+    CloseHandle(FHold);
+    FHold = nullptr;
     EXPECT_TRUE(clicked);
     EXPECT_EQ(gDialogs.Questions, 1);
     EXPECT_EQ(inst.InstCancelled, c.Yes);
@@ -337,7 +334,9 @@ TEST_F(Forms, CancelDuringDownloadAsksAndEndsSilentlyOnlyOnYes) {
     } else {
       ASSERT_EQ(gDialogs.Messages.size(), 1u);
       EXPECT_EQ(gDialogs.Messages[0], lang::Msg(L"strrsDrvInstallComplete"));
+      EXPECT_EQ(inst.DeviceResults().size(), 1u);
     }
+    EXPECT_TRUE(inst.NeedRescan);
     EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
     form.SetActivePage(1, 3, false);
   }
