@@ -493,7 +493,11 @@ TEST_F(Forms, ElevatedRestartUnderAnotherAccountSaysSoPlainly) {
 }
 
 TEST_F(Forms, BackupIntoAChosenFolderStopsAndRefusesAFolderThatCannotBeMade) {
-  ui::TMainForm& form = Open();
+  // Started with "/ab" (after an elevated restart): the backup page, and the chooser at once.
+  TStartSwitches sw;
+  sw.Ab = true;
+  ui::TMainForm& form = Open(sw);
+  EXPECT_EQ(form.ShownPage(), 3);
   ui::TDrvBkpForm& bkp = form.DrvBkpForm();
   const std::wstring root = Machine().Vars.PTmpDir + L"\\bkptest";
   test::DeleteTree(root);
@@ -506,7 +510,8 @@ TEST_F(Forms, BackupIntoAChosenFolderStopsAndRefusesAFolderThatCannotBeMade) {
 
   // The chooser cancelled: no window, no worker.
   chosen = L"";
-  form.BackupButtonClick();
+  ASSERT_TRUE(KillTimer(form.Hwnd(), ui::kAutoBackupTimer));
+  SendMessageW(form.Hwnd(), WM_TIMER, ui::kAutoBackupTimer, 0);
   EXPECT_EQ(askedTitle, lang::Text(L"TDrvBkpForm", L"FolderDialog.Title"));
   EXPECT_EQ(bkp.LastOutcome(), TBackupOutcome::NotRun);
   EXPECT_TRUE(gDialogs.Messages.empty());
