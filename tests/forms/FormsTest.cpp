@@ -249,9 +249,12 @@ TEST_F(Forms, InstallOneAndAllThroughTheWindowWithTheRestartPrompt) {
       {"one device, restart accepted", false, L"2147483648", true, L"strrsNeedRebootDialog", false},
   };
   ui::TMainForm& form = Open();
+  Scan();
+  EXPECT_TRUE(IsWindowEnabled(form.UpdateAllButton()));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Scan();
+    // The results of the scan before, or of the new scan the last run asked for.
+    ASSERT_EQ(form.ShownSubPage(), 3);
     test::DeleteTree(Machine().Vars.DrvSaveDir);
     SetEnvironmentVariableW(L"ZEL_STUB_EXIT", c.StubExit);
     gDialogs.Messages.clear();
