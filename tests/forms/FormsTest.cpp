@@ -309,7 +309,8 @@ TEST_F(Forms, CancelDuringDownloadAsksAndEndsSilentlyOnlyOnYes) {
     bool modalWhileCancelling = false;
     gDialogs.OnTick = [&] {
       if (!inst.DrvInstThreadWork) return;
-      if (!clicked && inst.CancelEnabled() && !inst.ArchiveText().empty() && IsWindowVisible(inst.Hwnd())) {
+      if (!clicked && inst.CancelEnabled() && !inst.ArchiveText().empty() &&
+          inst.ArchiveText() != lang::Msg(L"strrsPreparing") && IsWindowVisible(inst.Hwnd())) {
         Shot(inst.Hwnd(), std::wstring(c.Code) + L"-install-download");
         clicked = true;
         PostMessageW(inst.CancelButton(), BM_CLICK, 0, 0);

@@ -74,6 +74,7 @@ std::wstring TCancelButton::PictureName() const {
 void SetUpGauge(TGauge& gauge) {
   gauge.SetTextFormat(L"%d%%");
   gauge.SetTextColor(RGB(255, 255, 255));
+  gauge.SetBackTextColor(Rgb(0x555555));
   ReloadGaugeTextures(gauge);
 }
 
