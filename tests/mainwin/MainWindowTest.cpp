@@ -15,6 +15,7 @@
 #include "devices/DeviceModules.h"
 #include "service/DevListFile.h"
 #include "tests/gallery/Shot.h"
+#include "tests/mainwin/MainMachine.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/InfoForm.h"
 #include "ui/lang/Lang.h"
@@ -24,51 +25,10 @@
 namespace zel {
 namespace {
 
-struct TMachine {
-  TSysVars Vars;
-  TSettings Settings;
-  TSysInfo Info;
-};
-
-TMachine& Machine() {
-  static TMachine* m = [] {
-    auto* m = new TMachine;
-    TModuleHooks hooks;
-    AddDeviceModuleHooks(hooks);
-    PrepareStart(m->Vars, hooks);
-    m->Vars.AppName = L"Zelmarine";
-    TMainThread::Attach();
-    GetSysInfo(m->Info, m->Vars);
-    LoadStartSettings(m->Settings, m->Vars);
-    lang::LoadSiLangData(m->Settings, m->Vars);
-    return m;
-  }();
-  return *m;
-}
-
-void Pump(DWORD ms) {
-  const DWORD start = GetTickCount();
-  do {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  } while (GetTickCount() - start < ms);
-}
-
-// Pumps until the condition holds; false after the time limit.
-template <class F>
-bool PumpUntil(F done, DWORD limitMs = 60000) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > limitMs) return false;
-    Pump(20);
-  }
-  return true;
-}
+using test::Machine;
+using test::TMachine;
+using test::Pump;
+using test::PumpUntil;
 
 std::wstring ServiceUrl() {
   wchar_t url[256] = L"";
@@ -121,6 +81,7 @@ class MainWindow : public ::testing::Test {
     env.Settings = &m.Settings;
     env.Info = &m.Info;
     env.Switches = switches;
+    env.Elevation.AccountId = [] { return std::wstring(L"S-1-5-21-zel-test"); };
     FForm.reset();
     FForm = std::make_unique<ui::TMainForm>(env);
     EXPECT_TRUE(FForm->Alive());
@@ -261,6 +222,10 @@ TEST_F(MainWindow, LoadResultsWithoutAUsableSavedListOpensEmptyResults) {
     SCOPED_TRACE(c.Name);
     DeleteFileW(saved.c_str());
     if (c.Content) test::WriteFileBytes(saved, c.Content);
+    // This account asked for the install (all devices) before the restart.
+    const TSettingsStore store = TSettingsStore::Of(Machine().Settings);
+    store.WriteFlagStr(L"sched_drvinstid", L"");
+    store.WriteFlagStr(L"sched_drvinstacct", L"S-1-5-21-zel-test");
     TStartSwitches sw;
     sw.Lr = true;
     sw.Ai = true;

@@ -44,6 +44,7 @@ TMainForm::TMainForm(const TMainEnv& env)
   BuildHeader();
   BuildPages();
   BuildFooter();
+  CreateActionForms();
   FRowBackCat = LoadGifResource(L"bg_step2_table_cat");
   FRowBackDrv = LoadGifResource(L"bg_step3_table_drv");
   FRowBtnNa = LoadPngResource(L"btn_150_24_green_na");
@@ -192,7 +193,7 @@ void TMainForm::ApplyTexts() {
   ts5LabelCount.SetText(lang::Text(L"TMainForm", L"ts5LabelCount.Caption"));
   ts6BtnUpdateNow.SetCaption(lang::Text(L"TMainForm", L"ts6BtnUpdateNowLb.Caption"));
   ts6LabelBack.SetText(lang::Text(L"TMainForm", L"ts6LabelBack.Caption"));
-  ts6LabelNote.SetText(lang::Msg(L"strrsNoSavedResults"));
+  ts6LabelNote.SetText(lang::Msg(FResultsNoteId));
   ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
   static const wchar_t* const kTitles[4] = {L"ts7LabelTitle.Caption", L"ts2LabelTitle.Caption",
                                             L"ts3LabelTitle.Caption", L"ts8LabelTitle.Caption"};
@@ -263,11 +264,19 @@ void TMainForm::OnTimer(UINT_PTR id) {
       if (FSettings.LastScanDatei == 0 || LocalNowDateTime() - FSettings.LastScanDatei > 3.0) OnTimer(kAutoScanTimer);
       break;
     case kAutoBackupTimer:
-    case kAutoDrvInstallTimer:
-      // The backup and install windows are not part of this program yet: the schedule ends
-      // here and says so in the log.
+      // Tried again at the next tick while a worker still holds the device list.
+      if (Busy()) break;
       KillTimer(Hwnd(), id);
-      DebugLog(L"  TMainForm schedule " + std::to_wstring(id) + L" has no window to open yet");
+      if (FEnv.Switches.Ab && !FAutoBackupComplete) {
+        FAutoBackupComplete = true;
+        OpenBackupWindow();
+      }
+      break;
+    case kAutoDrvInstallTimer:
+      if (Busy()) break;
+      KillTimer(Hwnd(), id);
+      DebugLog(L"  TMainForm Start autoinstalling drivers");
+      DoInstallDriver(FScheduledUID);
       break;
     case kProgrTimer:
       if (ts5Gauge1.Value() < 100) {

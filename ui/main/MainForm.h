@@ -2,6 +2,7 @@
 // The main window: header with the page strip, the five pages, the footer, the icon in the
 // notification area and the schedules. It owns the device and class lists and the one worker
 // that may write them at a time.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "core/SysVars.h"
 #include "scan/ScanThread.h"
 #include "devices/SysInfo.h"
+#include "ui/forms/BackupForm.h"
+#include "ui/forms/InstallForm.h"
 #include "ui/main/StartPlan.h"
 #include "ui/main/TrayIcon.h"
 #include "ui/widgets/Form.h"
@@ -59,7 +62,22 @@ constexpr UINT_PTR kAutoBackupTimer = 3;
 constexpr UINT_PTR kAutoDrvInstallTimer = 4;
 constexpr UINT_PTR kProgrTimer = 5;
 
+// The rights check and the elevated restart. Empty members take the system's answer; tests
+// (under Wine: one administrator, no prompt) set them to drive every path.
+struct TElevationHooks {
+  std::function<bool()> VistaOrLater;
+  std::function<bool()> Elevated;
+  std::function<bool(HWND owner, const std::wstring& question)> Ask;
+  // Starts the program again elevated with these parameters; true when it started.
+  std::function<bool(const std::wstring& params)> Restart;
+  // Who this process runs as (the SID as text).
+  std::function<std::wstring()> AccountId;
+};
+
 struct TMainEnv {
+  TElevationHooks Elevation;
+  // Last changes to each install run's set-up (tests: a stub helper, no pauses).
+  std::function<void(TInstallEnv&)> AdjustInstallEnv;
   TSysVars* Vars = nullptr;
   TSettings* Settings = nullptr;
   TSysInfo* Info = nullptr;
@@ -81,6 +99,9 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void DoInstallDriver(const std::wstring& uid);
   // The backup page's button: the backup window, or an elevated restart with "/ab".
   void BackupButtonClick();
+  // The two windows, made once with the main window and reused.
+  TDrvInstallForm& DrvInstallForm() { return *FDrvInstallForm; }
+  TDrvBkpForm& DrvBkpForm() { return *FDrvBkpForm; }
   void ShowMainForm();
   void HideMainForm();
   // Ends the program: stops a running worker first, then writes the settings and quits.
@@ -101,6 +122,7 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   TStringGrid& ClassGrid() { return ts5sgGuidList; }
   TStringGrid& DrvGrid() { return ts6SgDrvList; }
   HWND ScanButton() const { return ts4BtnScanNow.Hwnd(); }
+  HWND UpdateAllButton() const { return ts6BtnUpdateNow.Hwnd(); }
   HWND CloseButton() const { return FBtnClose.Hwnd(); }
   int ShownSubPage() const { return UpdPgControl.ActivePage() + 1; }
   int ShownPage() const { return PgControl.ActivePage() + 1; }
@@ -219,6 +241,17 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   // What the mouse is on in a results row (the object of the row's button cell).
   static constexpr intptr_t kOverUpdateButton = 1;
   static constexpr intptr_t kOverHideLink = 2;
+  // Installing and backing up (Actions.cpp).
+  void CreateActionForms();
+  bool NeedsElevation() const;
+  // The rights question; true on yes.
+  bool AskForRights();
+  // The backup window under the wait window.
+  void OpenBackupWindow();
+  std::wstring AccountId() const;
+  // After "/lr /ai": false (and the results page says why) when the install was scheduled by
+  // another account or names a device the reloaded list lacks.
+  bool CheckScheduledInstall();
   // Draws the class icon of that GUID (from the program's pictures, else the system's icon
   // of the class record); false when there is none.
   bool DrawClassIcon(HDC dc, const std::wstring& guid, const char* suffixCase, int x, int y);
@@ -248,6 +281,11 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   bool FCurrProgBg = false;
   UINT FAutoScanInterval = 300000;
 
+  std::unique_ptr<TDrvInstallForm> FDrvInstallForm;
+  std::unique_ptr<TDrvBkpForm> FDrvBkpForm;
+  std::wstring FResultsNoteId = L"strrsNoSavedResults";
+  std::wstring FScheduledUID;
+  bool FAutoBackupComplete = false;
   std::unique_ptr<TSplashForm> FSplash;
   std::unique_ptr<TSetLangForm> FChooser;
   TTrayIcon FTray;

@@ -144,8 +144,6 @@ void TMainForm::BuildResults(TPanel& page) {
   };
   ts6BtnUpdateNow.Create(p, 488, 26, 250, 40, L"btn_250_40_green", L"");
   ts6BtnUpdateNow.OnClick = [this] { DoInstallDriver(L""); };
-  // Installing comes with the install window; until then the button is shown but disabled.
-  EnableWindow(ts6BtnUpdateNow.Hwnd(), FALSE);
   ts6LabelNote.Create(p, 10, 110, 728, 40, L"");
   ts6LabelNote.SetWordWrap(true);
   ts6LabelNote.SetColor(Rgb(0xC05000));
@@ -392,7 +390,11 @@ void TMainForm::CountDone(TScanThread& t) {
   DebugLog(L"  TMainForm Commandline flag ai=" + std::to_wstring(FEnv.Switches.Ai ? 1 : 0));
   DebugLog(L"  TMainForm Commandline flag lr=" + std::to_wstring(FEnv.Switches.Lr ? 1 : 0));
   // Nothing to install without saved offers: the install schedule is not armed.
-  if (plan.AutoInstallTimer && offers > 0) SetTimer(Hwnd(), kAutoDrvInstallTimer, 1000, nullptr);
+  // An install scheduled by another account (or for a device the list lacks) is not run: the
+  // results page says so instead.
+  const bool scheduled = plan.AutoInstallTimer && CheckScheduledInstall();
+  ts6LabelNote.SetText(lang::Msg(FResultsNoteId));
+  if (scheduled && offers > 0) SetTimer(Hwnd(), kAutoDrvInstallTimer, 1000, nullptr);
   else if (plan.AutoInstallTimer) DebugLog(L"  TMainForm no saved offers: nothing to install");
   if (plan.AutoBackupTimer) SetTimer(Hwnd(), kAutoBackupTimer, 1000, nullptr);
   DebugLog(L"Set up active page");
@@ -409,6 +411,7 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
   PgHeadInact = false;
   FSilentScanned = true;
   FNoSavedList = false;
+  FResultsNoteId = L"strrsNoSavedResults";
   DevListEmpty = false;
   if (FExiting) return;
   StopBusyProgress();

@@ -1,5 +1,6 @@
 #include "ui/widgets/Gauge.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zel::ui {
@@ -69,6 +70,11 @@ void TGauge::SetTextColor(COLORREF color) {
   Invalidate();
 }
 
+void TGauge::SetBackTextColor(COLORREF color) {
+  FBackTextColor = color;
+  Invalidate();
+}
+
 void TGauge::UpdateText() {
   std::wstring text = FormatGaugeText(FFormat, Percent());
   if (text != Text()) SetText(text);
@@ -90,9 +96,19 @@ void TGauge::Paint(HDC dc, const RECT& client) {
   if (!text.empty()) {
     TSelectObject font(dc, FFont.Get());
     SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, FTextColor);
-    RECT r = client;
-    DrawTextW(dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    // Over the empty part the text may take its own colour: white on a pale back is unreadable.
+    const bool twoColours = FBackTextColor != CLR_INVALID && FBackTextColor != FTextColor;
+    for (int part = 0; part < (twoColours ? 2 : 1); ++part) {
+      if (twoColours) {
+        TRegion clip(part == 0 ? CreateRectRgn(0, 0, done, client.bottom)
+                               : CreateRectRgn(std::max(done, 0), 0, client.right, client.bottom));
+        SelectClipRgn(dc, clip.Get());
+      }
+      ::SetTextColor(dc, part == 0 ? FTextColor : FBackTextColor);
+      RECT r = client;
+      DrawTextW(dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    }
+    if (twoColours) SelectClipRgn(dc, nullptr);
   }
 }
 

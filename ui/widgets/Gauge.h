@@ -23,6 +23,8 @@ class TGauge : public TWindow {
   // An empty format draws no text. The window's text is the text drawn.
   void SetTextFormat(const std::wstring& format);
   void SetTextColor(COLORREF color);
+  // The text's colour over the part not yet done; CLR_INVALID (the default): the same colour.
+  void SetBackTextColor(COLORREF color);
 
  protected:
   void Paint(HDC dc, const RECT& client) override;
@@ -33,6 +35,7 @@ class TGauge : public TWindow {
   int FMin = 0, FMax = 100, FValue = 0;
   std::wstring FFormat = L"%d%%";
   COLORREF FTextColor = RGB(0, 0, 0);
+  COLORREF FBackTextColor = CLR_INVALID;
   TGdiObject FFont;
 };
 

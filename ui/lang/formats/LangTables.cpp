@@ -95,6 +95,8 @@ const std::vector<std::wstring>& MessageIds() {
       L"strrsNeedAdminPriv", L"strrsNeedRebootDialog", L"strrsNoFreeSpace",
       L"strrsDrvInstallComplete", L"strrsAreSureCancellInstall", L"strrsInstCancelPartial",
       L"strrsInstCancelFull", L"strrsUnknownErrorEx", L"strrsNoSavedResults",
+      L"strrsInstCancelling", L"strrsBackupStopping", L"strrsBackupStopped", L"strrsBackupFailed",
+      L"strrsElevatedOtherAccount",
   };
   return ids;
 }

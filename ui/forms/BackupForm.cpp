@@ -1,0 +1,141 @@
+#include "ui/forms/BackupForm.h"
+
+#include "core/DebugLog.h"
+#include "core/FileUtil.h"
+#include "ui/dialogs/InfoForm.h"
+#include "ui/lang/Lang.h"
+
+namespace zel::ui {
+
+std::wstring ChooseFolderWithShell(HWND owner, const std::wstring& title) {
+  return BrowseForFolder(title, owner);
+}
+
+TDrvBkpForm::TDrvBkpForm(HWND owner) {
+  CreateForm(L"TDrvBkpForm", owner, kWidth, kHeight, L"");
+  LONG style = GetWindowLongW(Hwnd(), GWL_STYLE);
+  SetWindowLongW(Hwnd(), GWL_STYLE, style | WS_SYSMENU | WS_MINIMIZEBOX);
+  SetFrameColor(Rgb(0xD0D0D0));
+  FHeader.Create(Hwnd(), kWidth);
+  FHeader.OnClose = [this] { BtnCancelImClick(); };
+  Label8.Create(Hwnd(), 15, 50, 81, 18, L"");
+  Label10.Create(Hwnd(), 100, 50, 385, 18, L"");
+  FHeader.DragsWith(Label8);
+  FHeader.DragsWith(Label10);
+  FDownProg.Create(Hwnd(), 15, 73, 470, 20);
+  SetUpGauge(FDownProg);
+  BtnCancelIm.Create(Hwnd(), 200, 103);
+  BtnCancelIm.OnClick = [this] { BtnCancelImClick(); };
+  ApplyTexts();
+}
+
+TDrvBkpForm::~TDrvBkpForm() { FLink.Stop(); }
+
+void TDrvBkpForm::ApplyTexts() {
+  Label8.SetText(lang::Text(L"TDrvBkpForm", L"Label8.Caption"));
+  BtnCancelIm.SetCaption(lang::Text(L"TDrvBkpForm", L"BtnCancelLb.Caption"));
+  FHeader.Title().SetText(lang::Msg(FStopRequested ? L"strrsBackupStopping" : L"strrsBackupDrivers"));
+}
+
+void TDrvBkpForm::BeforeShow() {
+  ApplyTexts();
+  CenterOn(CenterWindow);
+}
+
+bool TDrvBkpForm::ShowBkp() {
+  if (BkpThreadWork || !MakeEnv) return false;
+  FStopRequested = false;
+  FLastOutcome = TBackupOutcome::NotRun;
+  FLastMessage.clear();
+  ApplyTexts();
+  Label10.SetText(lang::Msg(L"strrsDriverName"));
+  FDownProg.SetRange(0, 100);
+  FDownProg.SetValue(0);
+  ReloadGaugeTextures(FDownProg);
+  BtnCancelIm.SetEnabled(true);
+  if (!StartBackup()) return false;
+  ShowModal();
+  if (BkpThreadWork) {
+    // The loop ended under the run (the program is ending): stop it and wait for its end.
+    FLink.Stop();
+    BkpThreadWork = false;
+  }
+  return true;
+}
+
+bool TDrvBkpForm::StartBackup() {
+  std::wstring dir = ChooseFolder ? ChooseFolder(CenterWindow, lang::Text(L"TDrvBkpForm", L"FolderDialog.Title")) : L"";
+  if (dir.empty()) return false;
+  if (!ForceDirectories(dir)) {
+    FLastMessage = lang::Msg(L"strrsCannotCreateDir");
+    size_t at = FLastMessage.find(L"[SP]");
+    if (at != std::wstring::npos) FLastMessage.replace(at, 4, dir);
+    ShowCommonError(FLastMessage);
+    return false;
+  }
+  FBkpSaveDir = dir;
+  TBackupThread* t = new TBackupThread(MakeEnv(), *this);
+  t->FSaveDir = dir;
+  t->FRootNode = FRootNode;
+  t->OnTerminate = [this](TWorkerThread& w) { BackupThreadDone(static_cast<TBackupThread&>(w)); };
+  BkpThreadWork = true;
+  FLink.Start(t);
+  return true;
+}
+
+void TDrvBkpForm::BtnCancelImClick() {
+  if (!BkpThreadWork || FStopRequested) return;
+  FStopRequested = true;
+  if (TWorkerThread* w = FLink.Worker()) w->Terminate();
+  // The window stays, greyed, until the worker has reached its next check and ended.
+  BtnCancelIm.SetEnabled(false);
+  FHeader.Title().SetText(lang::Msg(L"strrsBackupStopping"));
+}
+
+bool TDrvBkpForm::CanClose() {
+  if (!BkpThreadWork) return true;
+  BtnCancelImClick();
+  return false;
+}
+
+void TDrvBkpForm::ResetBackupProgress() {
+  FDownProg.SetValue(0);
+  Label10.SetText(L"");
+}
+
+void TDrvBkpForm::ShowBackupProgress(int max, int pos, const std::wstring& devName) {
+  FDownProg.SetRange(0, max > 0 ? max : 1);
+  FDownProg.SetValue(pos);
+  FCurDP = pos;
+  Label10.SetText(devName);
+}
+
+void TDrvBkpForm::BackupThreadDone(TBackupThread& t) {
+  Show(false);
+  FLastOutcome = t.Outcome;
+  if (!t.FatalError.empty()) {
+    DebugLog(L"  TDrvBkpForm the backup worker failed: " + t.FatalError);
+    FLastOutcome = TBackupOutcome::Failed;
+  }
+  // Only a run that went through says it is complete.
+  switch (FLastOutcome) {
+    case TBackupOutcome::Completed:
+      FLastMessage = lang::Msg(L"strrsBackupComplete") + L"\r\n" + FBkpSaveDir + L"\r\n" + lang::Msg(L"strrsDownFileComplete3");
+      ShowCommonInfo(FLastMessage);
+      break;
+    case TBackupOutcome::Stopped:
+      FLastMessage = lang::Msg(L"strrsBackupStopped") + L"\r\n" + FBkpSaveDir;
+      ShowCommonInfo(FLastMessage);
+      break;
+    default: {
+      std::wstring why = !t.ErrMsg.empty() ? t.ErrMsg : t.FatalError;
+      FLastMessage = lang::Msg(L"strrsBackupFailed") + L"\r\n" + FBkpSaveDir + (why.empty() ? L"" : L"\r\n" + why);
+      ShowCommonError(FLastMessage);
+      break;
+    }
+  }
+  BkpThreadWork = false;
+  SetModalResult(kMrOk);
+}
+
+}  // namespace zel::ui
