@@ -58,6 +58,7 @@ if [ $# -eq 0 ]; then
   set -e
   if [ "$rc" -eq 0 ] && [ -f "$shot" ]; then
     echo "run: Zelmarine scanned the simulated PC; the results page is saved as $shot"
+    echo "run: and its other pages beside it: run-request.png, run-backup.png, run-tools.png, run-settings.png"
     exit 0
   fi
   echo "run: the windowed run failed ($rc); the debug log is in the prefix's temporary folder" >&2

@@ -65,6 +65,55 @@ bool WaitFor(F done, DWORD limitMs) {
   return true;
 }
 
+void Click(HWND w, int x, int y) {
+  const LPARAM at = MAKELPARAM(x, y);
+  SendMessageW(w, WM_MOUSEMOVE, 0, at);
+  SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(w, WM_LBUTTONUP, 0, at);
+}
+
+bool SaveShot(HWND main, const std::wstring& png) {
+  RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Sleep(300);
+  return zel::test::SavePng(zel::test::CaptureWindow(main), png);
+}
+
+// The other pages as a person reaches them: the page strip's buttons (the English captions
+// name them), then the settings link, each saved beside the results shot as <base>-<page>.png.
+bool ShootOtherPages(HWND main, const std::wstring& base) {
+  const struct {
+    const wchar_t* Caption;
+    const wchar_t* Sheet;
+    const wchar_t* Name;
+  } pages[] = {{L"Request", L"TabSheet7", L"request"}, {L"Backup", L"TabSheet2", L"backup"},
+               {L"Tools", L"TabSheet3", L"tools"}, {L"Settings", L"TabSheet8", L"settings"}};
+  for (const auto& page : pages) {
+    const bool footer = wcscmp(page.Sheet, L"TabSheet8") == 0;
+    // The settings link sits in the footer beside "About" (the settings page's title says
+    // "Settings" too).
+    HWND about = FindChild(main, L"About");
+    HWND label = footer ? (about ? FindChild(GetParent(about), page.Caption) : nullptr) : FindChild(main, page.Caption);
+    if (!label) return false;
+    HWND target = label;
+    int x = 5, y = 5;
+    if (!footer) {
+      // The page strip itself takes the click; its labels only show the captions.
+      RECT r;
+      GetWindowRect(label, &r);
+      target = GetParent(label);
+      POINT pt{r.left + 40, r.top + 8};
+      ScreenToClient(target, &pt);
+      x = pt.x;
+      y = pt.y;
+    }
+    Click(target, x, y);
+    if (!WaitFor([&] { return PageVisible(main, page.Sheet); }, 20000)) return false;
+    Sleep(500);
+    if (!SaveShot(main, base + page.Name + L".png")) return false;
+  }
+  return true;
+}
+
 int Fail(const char* what) {
   fprintf(stderr, "drive: %s\n", what);
   return 1;
@@ -113,6 +162,9 @@ int wmain(int argc, wchar_t** argv) {
   int rc = 0;
   if (!results) rc = Fail("the scan did not end on the results page");
   if (!saved) rc = Fail("the screenshot could not be saved");
+  const std::wstring base = png.size() > 11 && png.compare(png.size() - 11, 11, L"results.png") == 0
+                                ? png.substr(0, png.size() - 11)
+                                : png.substr(0, png.size() - (png.size() > 4 ? 4 : 0)) + L"-";
 
   if (second && rc == 0) {
     std::wstring again = L"\"" + exe + L"\"";
@@ -126,6 +178,8 @@ int wmain(int argc, wchar_t** argv) {
       CloseHandle(pi2.hProcess);
     }
   }
+
+  if (rc == 0 && !ShootOtherPages(main, base)) rc = Fail("the other pages could not be shown");
 
   PostMessageW(main, WM_COMMAND, 3, 0);  // the tray menu's Exit
   if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
