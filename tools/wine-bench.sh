@@ -44,14 +44,21 @@ link_cjk_fonts() {
               Tahoma 'Tahoma Bold' 'Microsoft Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2' Arial 'Arial Bold'; do
     wine reg add "$key" /v "$face" /t REG_MULTI_SZ /d "$lines" /f >/dev/null 2>&1
   done
+  # Edit fields draw through Uniscribe, which follows no links: the program gives them the
+  # language's own Windows face, and here those faces stand for the CJK font as on Windows.
+  local rkey='HKCU\Software\Wine\Fonts\Replacements' pair
+  for pair in 'Meiryo UI=Noto Sans CJK JP' 'MS UI Gothic=Noto Sans CJK JP' 'Malgun Gothic=Noto Sans CJK KR' \
+              'Gulim=Noto Sans CJK KR' 'Microsoft YaHei=Noto Sans CJK SC' 'SimSun=Noto Sans CJK SC'; do
+    wine reg add "$rkey" /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f >/dev/null 2>&1
+  done
   wineserver -w
-  touch "$WINEPREFIX/.zel-cjk-links3"
+  touch "$WINEPREFIX/.zel-cjk-links4"
 }
 
 start() {
   stop_procs
   if [ ! -f "$WINEPREFIX/.zel-bench-ready" ]; then make_prefix; fi
-  if [ ! -f "$WINEPREFIX/.zel-cjk-links3" ]; then link_cjk_fonts; fi
+  if [ ! -f "$WINEPREFIX/.zel-cjk-links4" ]; then link_cjk_fonts; fi
   local n=90
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
   # Background processes get no handle of ours: CTest waits for the output pipe to close.

@@ -605,12 +605,18 @@ TEST_F(Pages, PagesTwoToFiveInThreeLanguages) {
   struct {
     int Id;
     const wchar_t* Code;
-  } languages[] = {{1, L"en1"}, {18, L"ru18"}, {17, L"ja17"}};
+    const wchar_t* Problem;  // what a user of that language would write
+  } languages[] = {{1, L"en1", L"No sound after the update"},
+                   {18, L"ru18", L"\u041d\u0435\u0442 \u0437\u0432\u0443\u043a\u0430 \u043f\u043e\u0441\u043b\u0435 "
+                                 L"\u043e\u0431\u043d\u043e\u0432\u043b\u0435\u043d\u0438\u044f"},
+                   {17, L"ja17", L"\u66f4\u65b0\u5f8c\u306b\u97f3\u304c\u51fa\u306a\u3044"}};
   for (const auto& language : languages) {
     SCOPED_TRACE(language.Id);
     ASSERT_TRUE(lang::SetActiveLanguage(language.Id));
     form.SetActivePage(2, 1, true);
-    FillRequest(L"Sound Card", L"Acme", L"X-1", L"Windows 10 64-bit", L"No sound after the update");
+    // The group as the user picks it from the translated list.
+    FillRequest(lang::Text(L"TMainForm", L"ts7ComboBox1.Item16"), L"Acme", L"X-1", L"Windows 10 64-bit",
+                language.Problem);
     Shot(std::wstring(language.Code) + L"-request");
     form.SetActivePage(3, 1, true);
     Shot(std::wstring(language.Code) + L"-backup");

@@ -358,6 +358,32 @@ TEST(FramedControls, EditAndComboKeepTextAndDrawTheirBorderColour) {
   EXPECT_EQ(0xD0D0D0u, test::TRender(combo.Hwnd()).Pixel(0, 0));
 }
 
+// Typed text follows the input face: live fields take a new face at once, a field's own face
+// stays, and clearing it brings back the interface font.
+TEST(FramedControls, FieldsFollowTheInputFace) {
+  test::THost host;
+  auto face = [](const TFramedControl& c) {
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(c.Control(), WM_GETFONT, 0, 0)), sizeof(lf), &lf);
+    return std::wstring(lf.lfFaceName);
+  };
+  TEdit edit, own;
+  ASSERT_TRUE(edit.Create(host.Hwnd(), 10, 10, 200, 24));
+  ASSERT_TRUE(own.Create(host.Hwnd(), 10, 40, 200, 24));
+  TFontSpec spec;
+  spec.Name = L"Tahoma";
+  own.SetFont(spec);
+  SetInputFontName(L"Meiryo UI");
+  TComboBox later;
+  ASSERT_TRUE(later.Create(host.Hwnd(), 10, 70, 200, 24));
+  EXPECT_EQ(L"Meiryo UI", face(edit));
+  EXPECT_EQ(L"Meiryo UI", face(later));
+  EXPECT_EQ(L"Tahoma", face(own));
+  SetInputFontName(L"");
+  EXPECT_EQ(DefaultFontName(), face(edit));
+  EXPECT_EQ(L"Tahoma", face(own));
+}
+
 TEST(Layered, FadeRunsToItsTarget) {
   test::THost host;
   TFader fader;

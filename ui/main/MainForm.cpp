@@ -14,6 +14,7 @@
 #include "ui/dialogs/WaitForm.h"
 #include "ui/lang/Lang.h"
 #include "ui/main/SplashForm.h"
+#include "ui/widgets/Fonts.h"
 
 namespace zel::ui {
 
@@ -144,6 +145,8 @@ void TMainForm::BuildFooter() {
 }
 
 void TMainForm::ApplyTexts() {
+  // Typed text (request fields, proxy fields) in a face that has the language's letters.
+  SetInputFontName(InputFontForLanguage(lang::ActiveLanguageCode(), FInfo.WindowsTypeEx.MajorVers > 5));
   static const wchar_t* const kHead[4] = {L"PgHeadLabel1.Caption", L"PgHeadLabel2.Caption", L"PgHeadLabel3.Caption",
                                           L"PgHeadLabel4.Caption"};
   for (int i = 0; i < 4; ++i) PgHeadLabel[i].SetText(lang::Text(L"TMainForm", kHead[i]));

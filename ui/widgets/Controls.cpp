@@ -1,5 +1,8 @@
 #include "ui/widgets/Controls.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace zel::ui {
 
 bool TCheckBox::Create(HWND parent, int x, int y, int w, int h, const std::wstring& text) {
@@ -81,6 +84,34 @@ void TCheckBox::Paint(HDC dc, const RECT& client) {
   }
 }
 
+namespace {
+
+std::wstring& InputFace() {
+  static std::wstring name;
+  return name;
+}
+
+// Every field whose font follows the input face (main thread only).
+std::vector<TFramedControl*>& LiveFields() {
+  static std::vector<TFramedControl*> fields;
+  return fields;
+}
+
+}  // namespace
+
+const std::wstring& InputFontName() { return InputFace(); }
+
+void SetInputFontName(const std::wstring& name) {
+  if (name == InputFace()) return;
+  InputFace() = name;
+  for (TFramedControl* field : LiveFields()) field->SetFont(field->FSpec);
+}
+
+TFramedControl::~TFramedControl() {
+  auto& fields = LiveFields();
+  fields.erase(std::remove(fields.begin(), fields.end(), this), fields.end());
+}
+
 bool TFramedControl::CreateFramed(const wchar_t* frameClass, const wchar_t* controlClass, DWORD controlStyle,
                                   HWND parent, int x, int y, int w, int h, int controlHeight,
                                   const std::wstring& text) {
@@ -108,7 +139,12 @@ std::wstring TFramedControl::Text() const {
 }
 
 void TFramedControl::SetFont(const TFontSpec& spec) {
-  FFont = CreateUiFont(spec);
+  FSpec = spec;
+  auto& fields = LiveFields();
+  if (std::find(fields.begin(), fields.end(), this) == fields.end()) fields.push_back(this);
+  TFontSpec face = spec;
+  if (face.Name.empty()) face.Name = InputFace();
+  FFont = CreateUiFont(face);
   if (FControl) SendMessageW(FControl, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Get()), TRUE);
 }
 

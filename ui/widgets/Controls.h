@@ -33,8 +33,15 @@ class TCheckBox : public TWindow {
 };
 
 // A frame of one colour around a system control (edit or drop-down list) that fills it.
+// The face typed text is shown in (edit fields and their lists): empty for the interface font.
+// Scripts the interface font lacks (Japanese, Korean, Chinese) get a face of their own, as
+// Windows' own dialogs do; a change re-applies the font of every live field.
+void SetInputFontName(const std::wstring& name);
+const std::wstring& InputFontName();
+
 class TFramedControl : public TWindow {
  public:
+  ~TFramedControl() override;
   void SetBorderColor(COLORREF color);
   COLORREF BorderColor() const { return FBorder; }
   HWND Control() const { return FControl; }
@@ -53,6 +60,8 @@ class TFramedControl : public TWindow {
   HWND FControl = nullptr;
   COLORREF FBorder = RGB(0xA0, 0xA0, 0xA0);
   TGdiObject FFont;
+  TFontSpec FSpec;
+  friend void SetInputFontName(const std::wstring& name);
 };
 
 class TEdit : public TFramedControl {

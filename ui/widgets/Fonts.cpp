@@ -71,4 +71,11 @@ bool RemoveFonts(const std::wstring& windowsProductName, const std::wstring& pTm
   return removed == 2;
 }
 
+std::wstring InputFontForLanguage(const std::wstring& code, bool vistaOrLater) {
+  if (code == L"ja") return vistaOrLater ? L"Meiryo UI" : L"MS UI Gothic";
+  if (code == L"ko") return vistaOrLater ? L"Malgun Gothic" : L"Gulim";
+  if (code == L"cn") return vistaOrLater ? L"Microsoft YaHei" : L"SimSun";
+  return L"";
+}
+
 }  // namespace zel::ui

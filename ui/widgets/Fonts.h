@@ -17,4 +17,8 @@ std::wstring InstallFonts(const std::wstring& windowsProductName, const std::wst
 // True when both were removed.
 bool RemoveFonts(const std::wstring& windowsProductName, const std::wstring& pTmpDir);
 
+// The Windows face for typed text in that interface language ("ja", "ko", "cn"): the
+// interface font has no Japanese, Korean or Chinese letters. Empty for every other language.
+std::wstring InputFontForLanguage(const std::wstring& code, bool vistaOrLater);
+
 }  // namespace zel::ui
