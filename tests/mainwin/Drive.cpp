@@ -78,35 +78,51 @@ bool SaveShot(HWND main, const std::wstring& png) {
   return zel::test::SavePng(zel::test::CaptureWindow(main), png);
 }
 
-// The other pages as a person reaches them: the page strip's buttons (the English captions
-// name them), then the settings link, each saved beside the results shot as <base>-<page>.png.
+// The first descendant of that class whose window text starts with prefix.
+HWND FindChildStarting(HWND parent, const wchar_t* prefix, const wchar_t* cls) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t buf[128] = L"", name[64] = L"";
+    GetWindowTextW(c, buf, 128);
+    GetClassNameW(c, name, 64);
+    if (wcsncmp(buf, prefix, wcslen(prefix)) == 0 && wcscmp(name, cls) == 0) return c;
+    if (HWND d = FindChildStarting(c, prefix, cls)) return d;
+  }
+  return nullptr;
+}
+
+// The other pages as a person reaches them, in whatever language the program speaks: the page
+// strip's buttons (the strip picture is named "BtnPg_..."; its buttons sit at 24, 144, 264 and
+// 384), then the settings link (the footer's leftmost link), each saved beside the results shot
+// as <base><page>.png.
 bool ShootOtherPages(HWND main, const std::wstring& base) {
   const struct {
-    const wchar_t* Caption;
+    int Button;  // 0: the settings link
     const wchar_t* Sheet;
     const wchar_t* Name;
-  } pages[] = {{L"Request", L"TabSheet7", L"request"}, {L"Backup", L"TabSheet2", L"backup"},
-               {L"Tools", L"TabSheet3", L"tools"}, {L"Settings", L"TabSheet8", L"settings"}};
+  } pages[] = {{2, L"TabSheet7", L"request"}, {3, L"TabSheet2", L"backup"}, {4, L"TabSheet3", L"tools"},
+               {0, L"TabSheet8", L"settings"}};
   for (const auto& page : pages) {
-    const bool footer = wcscmp(page.Sheet, L"TabSheet8") == 0;
-    // The settings link sits in the footer beside "About" (the settings page's title says
-    // "Settings" too).
-    HWND about = FindChild(main, L"About");
-    HWND label = footer ? (about ? FindChild(GetParent(about), page.Caption) : nullptr) : FindChild(main, page.Caption);
-    if (!label) return false;
-    HWND target = label;
-    int x = 5, y = 5;
-    if (!footer) {
-      // The page strip itself takes the click; its labels only show the captions.
-      RECT r;
-      GetWindowRect(label, &r);
-      target = GetParent(label);
-      POINT pt{r.left + 40, r.top + 8};
-      ScreenToClient(target, &pt);
-      x = pt.x;
-      y = pt.y;
+    if (page.Button > 0) {
+      HWND strip = FindChildStarting(main, L"BtnPg_", L"ZelPicture");
+      if (!strip) return false;
+      Click(strip, 24 + (page.Button - 1) * 120 + 40, 12);
+    } else {
+      HWND footer = FindChild(main, L"bg_main_footer", L"ZelPicture");
+      HWND link = nullptr;
+      int left = 0;
+      for (HWND c = footer ? GetWindow(footer, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT)) {
+        wchar_t name[64] = L"";
+        GetClassNameW(c, name, 64);
+        RECT r;
+        GetWindowRect(c, &r);
+        if (wcscmp(name, L"ZelLabel") == 0 && (!link || r.left < left)) {
+          link = c;
+          left = r.left;
+        }
+      }
+      if (!link) return false;
+      Click(link, 5, 5);
     }
-    Click(target, x, y);
     if (!WaitFor([&] { return PageVisible(main, page.Sheet); }, 20000)) return false;
     Sleep(500);
     if (!SaveShot(main, base + page.Name + L".png")) return false;
