@@ -132,15 +132,24 @@ void TMainForm::DrawDrvCell(HDC dc, int col, int row, const RECT& r) {
     Piece(dc, r.left + 11, r.top + 7, name, kNameColor);
     SelectObject(dc, small.Get());
     Piece(dc, r.left + 11, r.top + 23, lang::Msg(L"strrsCategory") + L" " + d.ClassName, RGB(0, 0, 0));
-    int x = Piece(dc, r.left + 11, r.top + 37, lang::Msg(L"strrsInstalledVersion") + L" ", RGB(0, 0, 0));
-    std::wstring installed = d.FriendlyDriverDate.empty()
-                                 ? lang::Msg(L"strrsUnknown")
-                                 : d.DriverVersion + L" (" + d.FriendlyDriverDate + L")";
-    x = Piece(dc, x, r.top + 37, installed, kInstalledColor);
-    x = Piece(dc, x, r.top + 37, L" " + lang::Msg(L"strrsUpdateToVersion") + L" ", RGB(0, 0, 0));
-    std::wstring offered = d.nDriverVersion + L" (" +
-                           (d.FriendlynDriverDate.empty() ? d.nDriverDate : d.FriendlynDriverDate) + L")";
-    Piece(dc, x, r.top + 37, offered, kOfferedColor);
+    const std::wstring pieces[4] = {
+        lang::Msg(L"strrsInstalledVersion") + L" ",
+        d.FriendlyDriverDate.empty() ? lang::Msg(L"strrsUnknown") : d.DriverVersion + L" (" + d.FriendlyDriverDate + L")",
+        L" " + lang::Msg(L"strrsUpdateToVersion") + L" ",
+        d.nDriverVersion + L" (" + (d.FriendlynDriverDate.empty() ? d.nDriverDate : d.FriendlynDriverDate) + L")"};
+    const COLORREF colors[4] = {RGB(0, 0, 0), kInstalledColor, RGB(0, 0, 0), kOfferedColor};
+    // Longer captions (Japanese, Russian) take a smaller face rather than run under the button.
+    TGdiObject line;
+    for (int points = 8; points >= 6; --points) {
+      line = Font(points);
+      SelectObject(dc, line.Get());
+      int width = 0;
+      for (const std::wstring& piece : pieces) width += TextWidth(dc, piece);
+      if (width <= room - 14) break;
+    }
+    int x = r.left + 11;
+    for (int i = 0; i < 4; ++i) x = Piece(dc, x, r.top + 37, pieces[i], colors[i]);
+    SelectObject(dc, small.Get());
   } else if (col == 2) {
     const intptr_t hover = ts6SgDrvList.Cell(2, row).Object;
     {
