@@ -1,6 +1,11 @@
 #include "core/win/Elevation.h"
 
 #include <windows.h>
+#include <sddl.h>
+
+#include <vector>
+
+#include "core/win/Handle.h"
 
 namespace zel {
 
@@ -14,6 +19,24 @@ bool RunsAsAdministrator() {
   if (!CheckTokenMembership(nullptr, admins, &member)) member = FALSE;
   FreeSid(admins);
   return member != FALSE;
+}
+
+std::wstring ProcessAccountSid() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return L"";
+  const THandle token(raw);
+  std::wstring sid;
+  DWORD size = 0;
+  GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size);
+  if (size > 0 && GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) {
+    wchar_t* text = nullptr;
+    if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+      sid = text;
+      LocalFree(text);
+    }
+  }
+  return sid;
 }
 
 }  // namespace zel

@@ -1,10 +1,5 @@
 // Installing and backing up from the main window: the rights check, the elevated restart, the
 // install and backup windows and the schedules that open them after a restart.
-#include <windows.h>
-#include <sddl.h>
-
-#include <vector>
-
 #include "core/CommandLine.h"
 #include "core/DebugLog.h"
 #include "core/win/Elevation.h"
@@ -26,24 +21,6 @@ namespace {
 // account sees neither, which tells it from "nothing scheduled".
 constexpr wchar_t kSchedId[] = L"sched_drvinstid";
 constexpr wchar_t kSchedAccount[] = L"sched_drvinstacct";
-
-std::wstring ProcessAccountSid() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
-  std::wstring sid;
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<BYTE> buffer(size);
-  if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-    wchar_t* text = nullptr;
-    if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-      sid = text;
-      LocalFree(text);
-    }
-  }
-  CloseHandle(token);
-  return sid;
-}
 
 }  // namespace
 
@@ -89,6 +66,16 @@ std::wstring TMainForm::AccountId() const {
   return FEnv.Elevation.AccountId ? FEnv.Elevation.AccountId() : ProcessAccountSid();
 }
 
+bool TMainForm::ActionRunning() const {
+  return FScanThreadWork || FDrvInstallForm->DrvInstThreadWork || FDrvBkpForm->BkpThreadWork;
+}
+
+bool TMainForm::RestartWithRights(std::wstring params) {
+  if (IsDebugMode()) params += L" /dbg12";
+  return FEnv.Elevation.Restart ? FEnv.Elevation.Restart(params)
+                                : RestartElevated(params, Hwnd(), FVars.AppExe, FVars.AppDir);
+}
+
 bool TMainForm::AskForRights() {
   const std::wstring question = lang::Msg(L"strrsNeedAdminPriv");
   const bool yes = FEnv.Elevation.Ask ? FEnv.Elevation.Ask(Hwnd(), question) : ConfirmYesNo(Hwnd(), question);
@@ -98,7 +85,7 @@ bool TMainForm::AskForRights() {
 void TMainForm::DoInstallDriver(const std::wstring& uid) {
   DebugLog(L"  TMainForm install requested for " + (uid.empty() ? std::wstring(L"all") : uid));
   // The device list must stay as it is while a run reads it: never over a scan or a backup.
-  if (FScanThreadWork || FDrvInstallForm->DrvInstThreadWork || FDrvBkpForm->BkpThreadWork) {
+  if (ActionRunning()) {
     DebugLog(L"  TMainForm busy: install not started");
     return;
   }
@@ -113,11 +100,7 @@ void TMainForm::DoInstallDriver(const std::wstring& uid) {
     }
     FStore.WriteFlagStr(kSchedId, uid);
     FStore.WriteFlagStr(kSchedAccount, AccountId());
-    std::wstring params = L"/lr /ai /waitpar";
-    if (IsDebugMode()) params += L" /dbg12";
-    const bool started = FEnv.Elevation.Restart ? FEnv.Elevation.Restart(params)
-                                                : RestartElevated(params, Hwnd(), FVars.AppExe, FVars.AppDir);
-    if (started) {
+    if (RestartWithRights(L"/lr /ai /waitpar")) {
       ExitProgram();
     } else {
       // Declined at the prompt: nothing is scheduled any more.
@@ -143,24 +126,20 @@ void TMainForm::DoInstallDriver(const std::wstring& uid) {
 
 void TMainForm::BackupButtonClick() {
   DebugLog(L"  TMainForm backup requested");
-  if (FScanThreadWork || FDrvInstallForm->DrvInstThreadWork || FDrvBkpForm->BkpThreadWork) {
+  if (ActionRunning()) {
     DebugLog(L"  TMainForm busy: backup not started");
     return;
   }
   if (NeedsElevation()) {
     if (!AskForRights()) return;
-    std::wstring params = L"/ab";
-    if (IsDebugMode()) params += L" /dbg12";
-    const bool started = FEnv.Elevation.Restart ? FEnv.Elevation.Restart(params)
-                                                : RestartElevated(params, Hwnd(), FVars.AppExe, FVars.AppDir);
-    if (started) ExitProgram();
+    if (RestartWithRights(L"/ab")) ExitProgram();
     return;
   }
   OpenBackupWindow();
 }
 
 void TMainForm::OpenBackupWindow() {
-  if (Busy() || FDrvInstallForm->DrvInstThreadWork || FDrvBkpForm->BkpThreadWork) return;
+  if (ActionRunning()) return;
   // The device list must not change while the worker copies from it.
   FScanThreadWork = true;
   ui::ShowWait(Hwnd(), false);

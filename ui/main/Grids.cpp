@@ -199,12 +199,7 @@ void TMainForm::HideOffer(int index) {
   // Written at once, like a marker: the command line and the next scan see it too.
   if (!THiddenOffers(FStore).Hide(d)) return;
   DebugLog(L"  TMainForm offer hidden for " + d.DeviceUID);
-  FSettings.odDrivers = 0;
-  for (TDrvRec& r : FDrvList) {
-    if (&r == &d) r.Hidden = true;
-    if (!r.nDriverDate.empty() && !r.Hidden) ++FSettings.odDrivers;
-  }
-  ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
+  RecountOffers();
   // Nothing left to offer: the overview says so with its status picture.
   CurrPg = 1;
   CurrSubPg = FSettings.odDrivers > 0 ? 3 : 1;

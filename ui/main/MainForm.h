@@ -238,6 +238,9 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   bool OverHideLink(int x, int y, int& row) const;
   // "Don't offer again" on a results row: the offer of device index (from 1) is hidden.
   void HideOffer(int index);
+  // Marks the hidden offers of the device list again from the store and counts the others
+  // into odDrivers and the results count; returns that count. Only while no worker runs.
+  int RecountOffers();
   // What the mouse is on in a results row (the object of the row's button cell).
   static constexpr intptr_t kOverUpdateButton = 1;
   static constexpr intptr_t kOverHideLink = 2;
@@ -246,6 +249,11 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   bool NeedsElevation() const;
   // The rights question; true on yes.
   bool AskForRights();
+  // A worker, the install window or the backup window is busy with the device list.
+  bool ActionRunning() const;
+  // Starts this program again with administrator rights and those switches (" /dbg12" added in
+  // debug mode); false when it did not start.
+  bool RestartWithRights(std::wstring params);
   // The backup window under the wait window.
   void OpenBackupWindow();
   std::wstring AccountId() const;

@@ -381,11 +381,7 @@ void TMainForm::CountDone(TScanThread& t) {
       DebugLog(L"devlist_autorun.xml not written");
     }
     // The saved list does not carry the hidden mark: hidden offers are neither shown nor counted.
-    MarkHiddenOffers(FDrvList, THiddenOffers(FStore));
-    for (const TDrvRec& d : FDrvList)
-      if (!d.nDriverDate.empty() && !d.Hidden) ++offers;
-    FSettings.odDrivers = offers;
-    ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(offers));
+    offers = RecountOffers();
   }
   DebugLog(L"  TMainForm Commandline flag ai=" + std::to_wstring(FEnv.Switches.Ai ? 1 : 0));
   DebugLog(L"  TMainForm Commandline flag lr=" + std::to_wstring(FEnv.Switches.Lr ? 1 : 0));
@@ -404,6 +400,16 @@ void TMainForm::CountDone(TScanThread& t) {
   DebugLog(L"Set up active page success");
   if (FNoSavedList && !RestoredFromTray) FTray.ShowBalloon(lang::Msg(L"strrsWarning"), ts6LabelNote.Text());
   if (FSplash) FSplash.reset();
+}
+
+int TMainForm::RecountOffers() {
+  MarkHiddenOffers(FDrvList, THiddenOffers(FStore));
+  int offers = 0;
+  for (const TDrvRec& d : FDrvList)
+    if (!d.nDriverDate.empty() && !d.Hidden) ++offers;
+  FSettings.odDrivers = offers;
+  ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(offers));
+  return offers;
 }
 
 void TMainForm::ScanThreadDone(TScanThread& t) {

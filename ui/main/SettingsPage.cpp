@@ -5,6 +5,8 @@
 #include "ui/lang/Lang.h"
 #include "ui/main/MainForm.h"
 
+#include <algorithm>
+
 namespace zel::ui {
 
 void TPicCheckBox::SetState(int state) {
@@ -138,16 +140,9 @@ void TMainForm::ts8ShowAgainClick() {
   const THiddenOffers hidden(FStore);
   if (!hidden.Unhide(FHiddenUIDs[static_cast<size_t>(row)])) DebugLog(L"  TMainForm Hidden offer already gone");
   // The offer counts again in the results of this run (the lists are read only between workers).
-  if (!FScanThreadWork && !FDrvList.Empty()) {
-    const int hiddenCount = MarkHiddenOffers(FDrvList, hidden);
-    int offers = 0;
-    for (const TDrvRec& d : FDrvList)
-      if (HasOffer(d)) ++offers;
-    if (FSettings.LastScanDatei != 0 || offers > 0) {
-      FSettings.odDrivers = std::max(0, offers - hiddenCount);
-      ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
-    }
-  }
+  // (A list from the device count alone holds no offers: the stored count stays then.)
+  const bool offersHere = std::any_of(FDrvList.begin(), FDrvList.end(), [](const TDrvRec& d) { return !d.nDriverDate.empty(); });
+  if (!FScanThreadWork && offersHere) RecountOffers();
   ts8FillHiddenList();
   if (row < static_cast<int>(SendMessageW(ts8HiddenList, LB_GETCOUNT, 0, 0)))
     SendMessageW(ts8HiddenList, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
