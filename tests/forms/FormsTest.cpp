@@ -83,9 +83,7 @@ class Forms : public ::testing::Test {
     FState = test::EnvPath(L"ZEL_REFSERVICE_STATE");
     ASSERT_FALSE(FState.empty());
     Faults("");
-    wchar_t url[256] = L"";
-    GetEnvironmentVariableW(L"ZEL_REFSERVICE_URL", url, 256);
-    m.Settings.ScanAPIHost = url;
+    m.Settings.ScanAPIHost = test::ServiceUrl();
     m.Settings.CloseToTray = true;
     lang::SetActiveLanguage(1);
     gDialogs = TDialogs();

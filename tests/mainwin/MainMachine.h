@@ -4,6 +4,8 @@
 // windows and workers of this thread.
 #include <windows.h>
 
+#include <string>
+
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "core/SysVars.h"
@@ -59,6 +61,13 @@ bool PumpUntil(F done, DWORD limitMs = 60000) {
     Pump(20);
   }
   return true;
+}
+
+// The reference service the test command started for this test.
+inline std::wstring ServiceUrl() {
+  wchar_t url[256] = L"";
+  GetEnvironmentVariableW(L"ZEL_REFSERVICE_URL", url, 256);
+  return url;
 }
 
 }  // namespace zel::test

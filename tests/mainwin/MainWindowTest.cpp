@@ -29,12 +29,8 @@ using test::Machine;
 using test::TMachine;
 using test::Pump;
 using test::PumpUntil;
+using test::ServiceUrl;
 
-std::wstring ServiceUrl() {
-  wchar_t url[256] = L"";
-  GetEnvironmentVariableW(L"ZEL_REFSERVICE_URL", url, 256);
-  return url;
-}
 
 // A message dialog nobody expects would wait for a person for ever: note its text and cancel it.
 std::wstring gUnexpected;

@@ -17,6 +17,7 @@
 #include "devices/DeviceModules.h"
 #include "scan/HiddenOffers.h"
 #include "tests/gallery/Shot.h"
+#include "tests/mainwin/MainMachine.h"
 #include "tests/service/ForwardingProxy.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/InfoForm.h"
@@ -26,56 +27,11 @@
 namespace zel {
 namespace {
 
-struct TMachine {
-  TSysVars Vars;
-  TSettings Settings;
-  TSysInfo Info;
-};
-
-TMachine& Machine() {
-  static TMachine* m = [] {
-    auto* m = new TMachine;
-    TModuleHooks hooks;
-    AddDeviceModuleHooks(hooks);
-    PrepareStart(m->Vars, hooks);
-    m->Vars.AppName = L"Zelmarine";
-    TMainThread::Attach();
-    GetSysInfo(m->Info, m->Vars);
-    LoadStartSettings(m->Settings, m->Vars);
-    lang::LoadSiLangData(m->Settings, m->Vars);
-    return m;
-  }();
-  return *m;
-}
-
-void Pump(DWORD ms) {
-  const DWORD start = GetTickCount();
-  do {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  } while (GetTickCount() - start < ms);
-}
-
-template <class F>
-bool PumpUntil(F done, DWORD limitMs = 60000) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > limitMs) return false;
-    Pump(20);
-  }
-  return true;
-}
-
-std::wstring ServiceUrl() {
-  wchar_t url[256] = L"";
-  GetEnvironmentVariableW(L"ZEL_REFSERVICE_URL", url, 256);
-  return url;
-}
+using test::Machine;
+using test::Pump;
+using test::PumpUntil;
+using test::ServiceUrl;
+using test::TMachine;
 
 std::string Narrow(const std::wstring& w) {
   std::string s;
