@@ -45,7 +45,7 @@ struct THttpLimits {
   size_t MaxBody = 4 * 1024 * 1024;  // a post announcing more is answered 413 unread
   int MaxConnections = 64;           // beyond this many at once, 503 and close at once
   int RequestDeadlineMs = 20000;     // head and body must have arrived within this
-  int DrainMs = 2000;  // after the answer, what the peer still sends is read this long at most
+  int DrainMs = 1000;  // after the answer, what the peer still sends is read this long at most
   int MinRate = 512;   // bytes per second a peer must take (each piece of 16 KiB within 32 s)
 };
 

@@ -110,10 +110,6 @@ TRange ParseRange(const std::string& header, uint64_t size) {
   return r;
 }
 
-}  // namespace
-
-namespace {
-
 // What a peer sent, as one log field: control bytes, quotes, backslashes and bytes beyond
 // ASCII as \xHH, so that no request can end a line or fake a field of the access log.
 std::string Escaped(const std::string& text) {
