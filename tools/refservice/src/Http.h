@@ -27,7 +27,7 @@ class THttpConnection {
   // seconds, or Send gives up.
   explicit THttpConnection(int fd, int minRate = 0) : FFd(fd), FMinRate(minRate) {}
   static constexpr size_t kPiece = 16384;
-  bool Send(const std::string& bytes);  // false once the peer is gone or takes too long
+  bool Send(const std::string& bytes);       // false once the peer is gone or takes too long
   bool TooSlow() const { return FTooSlow; }  // a piece missed its deadline
   void Reset();                              // close with RST instead of FIN
   int Fd() const { return FFd; }

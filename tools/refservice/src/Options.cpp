@@ -40,11 +40,9 @@ bool ParseOptions(int argc, const char* const* argv, TServiceOptions& o, std::st
       {"--request-deadline-ms",
        {1, 3600000, [&](long long v) { o.Limits.RequestDeadlineMs = static_cast<int>(v); }}},
       {"--drain-ms", {0, 600000, [&](long long v) { o.Limits.DrainMs = static_cast<int>(v); }}},
-      {"--min-rate",
-       {1, 1000000000, [&](long long v) { o.Limits.MinRate = static_cast<int>(v); }}},
+      {"--min-rate", {1, 1000000000, [&](long long v) { o.Limits.MinRate = static_cast<int>(v); }}},
       {"--max-blocks", {1, 1000000, [&](long long v) { o.MaxBlocks = static_cast<int>(v); }}},
-      {"--keep-requests",
-       {0, 1000000, [&](long long v) { o.KeepRequests = static_cast<int>(v); }}},
+      {"--keep-requests", {0, 1000000, [&](long long v) { o.KeepRequests = static_cast<int>(v); }}},
   };
   const std::map<std::string, std::string*> texts = {{"--host", &o.Host},
                                                      {"--key", &o.KeyPath},

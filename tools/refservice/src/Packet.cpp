@@ -66,12 +66,12 @@ std::string TPrivateKey::Decrypt(const std::string& block, bool& padded) const {
   std::string em(k, '\0');
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(FKey.get(), nullptr);
   size_t len = k;
-  const bool raw = block.size() == k && ctx && EVP_PKEY_decrypt_init(ctx) > 0 &&
-                   EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING) > 0 &&
-                   EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(em.data()), &len,
-                                    reinterpret_cast<const unsigned char*>(block.data()),
-                                    block.size()) > 0 &&
-                   len == k;
+  const bool raw =
+      block.size() == k && ctx && EVP_PKEY_decrypt_init(ctx) > 0 &&
+      EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING) > 0 &&
+      EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(em.data()), &len,
+                       reinterpret_cast<const unsigned char*>(block.data()), block.size()) > 0 &&
+      len == k;
   EVP_PKEY_CTX_free(ctx);
   if (!raw) em.assign(k, '\0');
 
@@ -96,7 +96,8 @@ std::string TPrivateKey::Decrypt(const std::string& block, bool& padded) const {
   }
   const uint32_t shift = Select(good, zeroAt + 1, 0);
   for (size_t step = 1; step < k; step <<= 1) {
-    const uint32_t mask = MaskEqual(shift & static_cast<uint32_t>(step), static_cast<uint32_t>(step));
+    const uint32_t mask =
+        MaskEqual(shift & static_cast<uint32_t>(step), static_cast<uint32_t>(step));
     for (size_t i = 0; i < k; ++i) {
       uint32_t from = i + step < k ? static_cast<unsigned char>(out[i + step]) : 0u;
       out[i] = static_cast<char>(Select(mask, from, static_cast<unsigned char>(out[i])));

@@ -75,15 +75,15 @@ TEST(Catalog, RefusesPackagesWhoseTextsCarryMarkup) {
   };
   const std::string dir = MakeTempDir();
   WriteFile(dir + "/a-good.zip", StoredZip({{"good.inf", inf("Fine Maker", "1.0")}}));
-  WriteFile(dir + "/b-vendor.zip",
-            StoredZip({{"x.inf", inf("Evil</vendor><url>http://elsewhere/x.zip</url><vendor>",
-                                     "1.0")}}));
+  WriteFile(
+      dir + "/b-vendor.zip",
+      StoredZip({{"x.inf", inf("Evil</vendor><url>http://elsewhere/x.zip</url><vendor>", "1.0")}}));
   WriteFile(dir + "/c-amp.zip", StoredZip({{"x.inf", inf("A &amp; B", "1.0")}}));
   WriteFile(dir + "/d-version.zip", StoredZip({{"x.inf", inf("Maker", "2.0>")}}));
   WriteFile(dir + "/e-path.zip", StoredZip({{"a<b/x.inf", inf("Maker", "1.0")}}));
   // One poisoned INF does not take the good one beside it along.
-  WriteFile(dir + "/f-mixed.zip", StoredZip({{"bad.inf", inf("<b>", "1.0")},
-                                             {"fine.inf", inf("Maker", "1.0")}}));
+  WriteFile(dir + "/f-mixed.zip",
+            StoredZip({{"bad.inf", inf("<b>", "1.0")}, {"fine.inf", inf("Maker", "1.0")}}));
   std::vector<std::string> warnings;
   TCatalog c = TCatalog::Load(dir, warnings);
   std::vector<std::string> served;

@@ -1,7 +1,6 @@
 // What a peer of the open network can learn from the service, and what it can hold of it.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -161,8 +160,9 @@ TEST_F(OpenNetwork, SlowPeersAreCutWhileOthersAreServed) {
   int trickled = -1;
   std::thread trickler([&] {
     int fd = Connect(Port());
-    std::string req = "POST /api/1/scan HTTP/1.0\r\nContent-Length: " +
-                      std::to_string(scan.size()) + "\r\n\r\n" + scan;
+    std::string req =
+        "POST /api/1/scan HTTP/1.0\r\nContent-Length: " + std::to_string(scan.size()) + "\r\n\r\n" +
+        scan;
     send(fd, req.data(), req.size(), MSG_NOSIGNAL);
     char buf[4096];
     while (recv(fd, buf, sizeof buf, 0) > 0) {
@@ -186,8 +186,10 @@ TEST_F(OpenNetwork, SlowPeersAreCutWhileOthersAreServed) {
     char buf[1024];
     for (int i = 0; i < 500 && !ended; ++i) {
       ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) ended = true;
-      else received += static_cast<size_t>(n);
+      if (n <= 0)
+        ended = true;
+      else
+        received += static_cast<size_t>(n);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     close(fd);
@@ -234,8 +236,8 @@ std::vector<std::string> Listing(const std::string& dir) {
 TEST_F(OpenNetwork, KeepsNoRequestsWhenToldSo) {
   FOptions.KeepRequests = 0;
   Start();
-  EXPECT_EQ(200, Post(Port(), "/api/1/scan", EncodeRequest(ScanText(), TestKeys().PublicPem))
-                     .Status);
+  EXPECT_EQ(200,
+            Post(Port(), "/api/1/scan", EncodeRequest(ScanText(), TestKeys().PublicPem)).Status);
   Post(Port(), "/api/1/drvreq", EncodeRequest(DriverRequestText(), TestKeys().PublicPem));
   Post(Port(), "/api/1/scan", "data=AAAA");
   EXPECT_EQ(std::vector<std::string>(), Listing(FOptions.StateDir + "/requests"));

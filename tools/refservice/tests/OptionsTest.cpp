@@ -9,7 +9,7 @@ namespace {
 
 bool Parse(std::vector<const char*> args, TServiceOptions& o, std::string& error) {
   std::vector<const char*> argv = {"zel-refservice", "--key", "k.pem", "--catalog", "c",
-                                   "--state", "s"};
+                                   "--state",        "s"};
   argv.insert(argv.end(), args.begin(), args.end());
   return ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error);
 }
@@ -38,8 +38,10 @@ TEST(Options, RefusesNumbersItCannotTakeWhole) {
     const char* Error;
   } cases[] = {
       {{"--port", "70000"}, "--port: \"70000\" is not a whole number from 0 to 65535"},
-      {{"--max-connections", "0"}, "--max-connections: \"0\" is not a whole number from 1 to 10000"},
-      {{"--keep-requests", "-1"}, "--keep-requests: \"-1\" is not a whole number from 0 to 1000000"},
+      {{"--max-connections", "0"},
+       "--max-connections: \"0\" is not a whole number from 1 to 10000"},
+      {{"--keep-requests", "-1"},
+       "--keep-requests: \"-1\" is not a whole number from 0 to 1000000"},
       {{"--max-body", "4M"}, "--max-body: \"4M\" is not a whole number from 1 to 1073741824"},
       {{"--drain-ms", ""}, "--drain-ms: \"\" is not a whole number from 0 to 600000"},
       {{"--min-rate", "99999999999999999999"},

@@ -204,8 +204,9 @@ TEST(ServerTools, ServesPlainFilesOfTheToolsFolderOnly) {
   EXPECT_EQ(206, Get(service.Port(), "/files/tool1-setup.exe", "Range: bytes=3-\r\n").Status);
   // Catalog archives still come first; nothing but a plain name of the folder is served.
   EXPECT_EQ(200, Get(service.Port(), "/files/net-intel.zip").Status);
-  for (const char* name : {".hidden", "..%2Fsecret.txt", "%2E%2E%2Fsecret.txt", "tools%2Ftool1-setup.exe", "nothing.exe",
-                           "tool1-setup.exe%2", "tool1-setup.exe%zz"})
+  for (const char* name :
+       {".hidden", "..%2Fsecret.txt", "%2E%2E%2Fsecret.txt", "tools%2Ftool1-setup.exe",
+        "nothing.exe", "tool1-setup.exe%2", "tool1-setup.exe%zz"})
     EXPECT_EQ(404, Get(service.Port(), std::string("/files/") + name).Status) << name;
   service.Stop();
   thread.join();
