@@ -376,7 +376,7 @@ void TService::ForgetOld(long seq) {
   for (; FForgotten < seq - FOptions.KeepRequests; ++FForgotten) {
     for (const char* kind : {"scan", "drvreq"}) {
       std::snprintf(prefix, sizeof prefix, "%06ld-%s", FForgotten + 1, kind);
-      for (const char* suffix : {".txt", ".answer", ".body"})
+      for (const char* suffix : {".txt", ".answer", ".body", ".fault"})
         std::remove((FOptions.StateDir + "/requests/" + prefix + suffix).c_str());
     }
   }

@@ -407,15 +407,17 @@ TEST(ServerLimits, FloodsAreHeldWithinTheLimits) {
 
   // Unreadable bodies: only the latest few requests keep files.
   for (int i = 0; i < 6; ++i) Post(port, "/api/1/scan", "data=AAAA" + std::to_string(i));
-  int kept = 0;
-  for (int seq = 1; seq <= 12; ++seq) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/state/requests/%06d-scan.body", seq);
-    struct stat st {};
-    if (stat((dir + name).c_str(), &st) == 0) ++kept;
+  for (const char* kind : {"body", "fault"}) {
+    int kept = 0;
+    for (int seq = 1; seq <= 12; ++seq) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/state/requests/%06d-scan.%s", seq, kind);
+      struct stat st {};
+      if (stat((dir + name).c_str(), &st) == 0) ++kept;
+    }
+    EXPECT_LE(kept, 3) << kind;
+    EXPECT_GE(kept, 1) << kind;
   }
-  EXPECT_LE(kept, 3);
-  EXPECT_GE(kept, 1);
 
   // Control characters cannot start a line of the access log or close a field.
   Exchange(port, "GET /x\nforged\x1b[0m HTTP/1.0\r\nRange: a\"b\x01\r\n\r\n");
