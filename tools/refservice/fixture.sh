@@ -34,6 +34,8 @@ stop_service() {
 
 case "$cmd" in
   start)
+    # The state folder, its log and a key made here are the service user's alone.
+    umask 077
     stop_service
     if [ ! -x "$exe" ]; then
       echo "fixture: no service program at $exe (build the native tools first)" >&2

@@ -43,6 +43,17 @@ bool IsNewer(const TPackage& p, const TRequestDevice& d) {
   return CompareVersions(p.Inf.Version, d.Version) > 0;
 }
 
+// Which of the texts an answer carries holds markup: answers are read by searching for tag
+// texts without entity decoding, so such a value cannot be escaped, only refused.
+const char* MarkupIn(const TPackage& p) {
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"Provider", &p.Inf.Provider}, {"DriverVer version", &p.Inf.Version}, {"path", &p.InfPath}};
+  for (const auto& [what, text] : texts) {
+    if (text->find_first_of("<>&") != std::string::npos) return what;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string InstalledDateKey(const std::string& date) {
@@ -112,6 +123,11 @@ TCatalog TCatalog::Load(const std::string& dir, std::vector<std::string>& warnin
         p.ArchivePath = path;
         p.InfPath = entry.Name;
         std::replace(p.InfPath.begin(), p.InfPath.end(), '/', '\\');
+        if (const char* what = MarkupIn(p)) {
+          warnings.push_back(name + ": " + entry.Name + ": its " + what +
+                             " holds \"<\", \">\" or \"&\"; package skipped");
+          continue;
+        }
         p.Size = bytes.size();
         p.Md5 = md5;
         catalog.FPackages.push_back(std::move(p));

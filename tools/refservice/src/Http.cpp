@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -92,10 +93,32 @@ std::string THttpRequest::Header(const std::string& lowerName) const {
 
 bool THttpConnection::Send(const std::string& bytes) {
   size_t sent = 0;
+  if (FMinRate <= 0) {
+    while (sent < bytes.size()) {
+      ssize_t n = send(FFd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  // A peer that takes a download a few bytes at a time would hold its thread for days: every
+  // piece has its own deadline, so a fast start buys no time for a stall later.
+  const auto perPiece = std::chrono::milliseconds(static_cast<int64_t>(kPiece) * 1000 / FMinRate);
   while (sent < bytes.size()) {
-    ssize_t n = send(FFd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
+    const size_t pieceEnd = std::min(bytes.size(), sent + kPiece);
+    const auto deadline = TClock::now() + perPiece;
+    while (sent < pieceEnd) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
+      pollfd p{FFd, POLLOUT, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
+        FTooSlow = true;
+        return false;
+      }
+      ssize_t n = send(FFd, bytes.data() + sent, pieceEnd - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
   }
   return true;
 }
@@ -234,7 +257,7 @@ void THttpServer::Run() {
 void THttpServer::Stop() { FStop = true; }
 
 void THttpServer::Serve(int fd) {
-  THttpConnection conn(fd);
+  THttpConnection conn(fd, FLimits.MinRate);
   if (FOpen && !FOpen(conn)) {
     conn.Reset();
     return;
@@ -271,11 +294,13 @@ void THttpServer::Serve(int fd) {
     req.Body.append(chunk, static_cast<size_t>(n));
   }
   FHandler(req, conn);
+  // What the socket still holds would keep flowing to a slow peer after a close: drop it.
+  if (conn.TooSlow()) return conn.Reset();
   shutdown(fd, SHUT_WR);
-  // Let the peer read the answer before the socket goes: drain what it still sends.
-  timeval brief{1, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
-  while (recv(fd, chunk, sizeof chunk, 0) > 0) {
+  // Let the peer read the answer before the socket goes: drain what it still sends, but only
+  // for so long, or a peer that keeps sending would keep the connection forever.
+  const auto drainEnd = TClock::now() + std::chrono::milliseconds(FLimits.DrainMs);
+  while (RecvBefore(fd, chunk, sizeof chunk, drainEnd) > 0) {
   }
 }
 

@@ -23,14 +23,20 @@ struct THttpRequest {
 
 class THttpConnection {
  public:
-  explicit THttpConnection(int fd) : FFd(fd) {}
-  bool Send(const std::string& bytes);  // false once the peer is gone
-  void Reset();                         // close with RST instead of FIN
+  // minRate > 0: each piece of kPiece bytes must be taken by the peer within kPiece / minRate
+  // seconds, or Send gives up.
+  explicit THttpConnection(int fd, int minRate = 0) : FFd(fd), FMinRate(minRate) {}
+  static constexpr size_t kPiece = 16384;
+  bool Send(const std::string& bytes);       // false once the peer is gone or takes too long
+  bool TooSlow() const { return FTooSlow; }  // a piece missed its deadline
+  void Reset();                              // close with RST instead of FIN
   int Fd() const { return FFd; }
   std::any Context;  // what the open hook chose for this connection
 
  private:
   int FFd;
+  int FMinRate;
+  bool FTooSlow = false;
 };
 
 // What one peer can hold of the service: a flood of large posts or slow connections must not
@@ -39,6 +45,8 @@ struct THttpLimits {
   size_t MaxBody = 4 * 1024 * 1024;  // a post announcing more is answered 413 unread
   int MaxConnections = 64;           // beyond this many at once, 503 and close at once
   int RequestDeadlineMs = 20000;     // head and body must have arrived within this
+  int DrainMs = 1000;  // after the answer, what the peer still sends is read this long at most
+  int MinRate = 512;   // bytes per second a peer must take (each piece of 16 KiB within 32 s)
 };
 
 class THttpServer {

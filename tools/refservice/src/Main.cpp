@@ -1,8 +1,12 @@
 // zel-refservice: the reference driver service.
 //   zel-refservice --host 127.0.0.1 --port N --key PRIVATE.pem --catalog DIR --state DIR
 //                  [--max-body BYTES] [--max-connections N] [--request-deadline-ms MS]
-//                  [--keep-requests N]
+//                  [--drain-ms MS] [--min-rate BYTES_PER_S] [--max-blocks N]
+//                  [--keep-requests N] [--tools DIR]
 // Port 0 takes a free port; the port in use is written to STATE/port once the service listens.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "Options.h"
 #include "Service.h"
 
 namespace {
@@ -20,48 +25,16 @@ void OnSignal(int) {
   if (GService) GService->Stop();
 }
 
-int Usage() {
-  std::cerr << "usage: zel-refservice --host ADDRESS --port N --key PRIVATE.pem --catalog DIR "
-               "--state DIR [--max-body BYTES] [--max-connections N] [--request-deadline-ms MS] "
-               "[--keep-requests N] [--tools DIR]\n";
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Whatever the service writes (decoded inventories, logs) is for its own user only.
+  umask(077);
   zel::refsvc::TServiceOptions options;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (i + 1 >= argc) return Usage();
-    std::string value = argv[++i];
-    if (arg == "--host")
-      options.Host = value;
-    else if (arg == "--port")
-      options.Port = std::atoi(value.c_str());
-    else if (arg == "--key")
-      options.KeyPath = value;
-    else if (arg == "--catalog")
-      options.CatalogDir = value;
-    else if (arg == "--state")
-      options.StateDir = value;
-    else if (arg == "--max-body")
-      options.Limits.MaxBody = static_cast<size_t>(std::atoll(value.c_str()));
-    else if (arg == "--max-connections")
-      options.Limits.MaxConnections = std::atoi(value.c_str());
-    else if (arg == "--request-deadline-ms")
-      options.Limits.RequestDeadlineMs = std::atoi(value.c_str());
-    else if (arg == "--keep-requests")
-      options.KeepRequests = std::atoi(value.c_str());
-    else if (arg == "--tools")
-      options.ToolsDir = value;
-    else
-      return Usage();
-  }
-  if (options.KeyPath.empty() || options.CatalogDir.empty() || options.StateDir.empty() ||
-      options.Port < 0 || options.Port > 65535 || options.Limits.MaxConnections < 1 ||
-      options.Limits.RequestDeadlineMs < 1 || options.KeepRequests < 0) {
-    return Usage();
+  std::string error;
+  if (!zel::refsvc::ParseOptions(argc, argv, options, error)) {
+    std::cerr << "zel-refservice: " << error << "\n" << zel::refsvc::kUsage;
+    return 2;
   }
   try {
     zel::refsvc::TService service(options);
@@ -71,7 +44,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
     {
-      std::string tmp = options.StateDir + "/port.tmp";
+      std::string tmp = options.StateDir + "/port." + std::to_string(getpid()) + ".tmp";
       std::ofstream(tmp) << service.Port() << "\n";
       std::rename(tmp.c_str(), (options.StateDir + "/port").c_str());
     }

@@ -2,6 +2,7 @@
 
 #include "Hostile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,10 +21,26 @@ namespace zel::refsvc {
 
 namespace {
 
-void MakeDir(const std::string& path) {
-  if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+// The state folder holds decoded inventories of the clients' machines: the service's user
+// alone may read it, whatever mode the folder had before.
+void MakePrivateDir(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
   }
+  if (chmod(path.c_str(), 0700) != 0) {
+    throw std::runtime_error("cannot restrict " + path + ": " + std::strerror(errno));
+  }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 std::string ReadOptional(const std::string& path) {
@@ -93,6 +110,24 @@ TRange ParseRange(const std::string& header, uint64_t size) {
   return r;
 }
 
+// What a peer sent, as one log field: control bytes, quotes, backslashes and bytes beyond
+// ASCII as \xHH, so that no request can end a line or fake a field of the access log.
+std::string Escaped(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 TService::TService(const TServiceOptions& options)
@@ -100,8 +135,9 @@ TService::TService(const TServiceOptions& options)
       FKey(TPrivateKey::FromPemFile(options.KeyPath)),
       FCatalog(TCatalog::Load(options.CatalogDir, FWarnings)),
       FFaults(options.StateDir + "/faults") {
-  MakeDir(options.StateDir);
-  MakeDir(options.StateDir + "/requests");
+  MakePrivateDir(options.StateDir);
+  MakePrivateDir(options.StateDir + "/requests");
+  chmod((options.StateDir + "/access.log").c_str(), 0600);  // one of an earlier run
   FImages.Png1 = ReadOptional(options.CatalogDir + "/phsp1.png");
   FImages.Png2 = ReadOptional(options.CatalogDir + "/phsp2.png");
   // A connection's faults are chosen before it is read and hold for its one request.
@@ -158,24 +194,26 @@ void TService::HandleApi(const THttpRequest& req, THttpConnection& conn, const T
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "%06ld-%s", seq, kindName);
 
-  TPacketResult packet = DecodePacket(req.Body, FKey);
+  TPacketResult packet = DecodePacket(req.Body, FKey, static_cast<size_t>(FOptions.MaxBlocks));
+  const bool keep = FOptions.KeepRequests > 0;
   std::string answer;
   ForgetOld(seq);
   if (!packet.Ok) {
-    if (FOptions.KeepRequests > 0)
+    // Whatever stage failed, the peer gets the same answer: telling RSA faults from zlib faults
+    // would tell it whether a block it made up was well padded. Where it failed stays here.
+    const std::string fault = packet.Stage + ": " + packet.Error;
+    if (keep) {
       Keep(std::string(prefix) + ".body", req.Body.substr(0, kKeptBodyBytes));
-    static const std::pair<const char*, int> kStages[] = {
-        {"form", 1}, {"base64", 2}, {"rsa", 3}, {"zlib", 4}, {"utf8", 5}};
-    int internal = 0;
-    for (const auto& [stage, code] : kStages) {
-      if (packet.Stage == stage) internal = code;
+      Keep(std::string(prefix) + ".fault", fault);
     }
-    answer =
-        BuildErrorAnswer(kErrPacket, "Packet not readable (" + packet.Stage + "): " + packet.Error,
-                         internal, faults.Dage);
+    std::fprintf(stderr, "zel-refservice: request %ld: packet not readable: %s\n", seq,
+                 Escaped(fault).c_str());
+    answer = BuildErrorAnswer(kErrPacket, "Packet not readable", 1, faults.Dage);
   } else {
-    if (FOptions.KeepRequests > 0) Keep(std::string(prefix) + ".txt", packet.Text);
-    Keep(std::string("last-") + kindName + ".txt", packet.Text);
+    if (keep) {
+      Keep(std::string(prefix) + ".txt", packet.Text);
+      Keep(std::string("last-") + kindName + ".txt", packet.Text);
+    }
     TParseResult parsed = ParseRequest(packet.Text, kind);
     if (!parsed.Ok) {
       answer = BuildErrorAnswer(kErrLayout, "Request layout: " + parsed.Error, 10, faults.Dage);
@@ -231,10 +269,11 @@ void TService::HandleDownload(const THttpRequest& req, THttpConnection& conn, co
   const bool head = req.Method == "HEAD";
   std::string name;
   const TPackage* package = nullptr;
-  if (PercentDecode(req.Path.substr(7), false, name)) package = FCatalog.FindArchive(name);
+  const bool decoded = PercentDecode(req.Path.substr(7), false, name);
+  if (decoded) package = FCatalog.FindArchive(name);
   // A partner tool installer: only a plain name (no folder, no leading dot) of the tools folder.
   TPackage tool;
-  if (!package && !FOptions.ToolsDir.empty() && IsPlainFileName(name)) {
+  if (!package && decoded && !FOptions.ToolsDir.empty() && IsPlainFileName(name)) {
     tool.Archive = name;
     tool.ArchivePath = FOptions.ToolsDir + "/" + name;
     struct stat tst {};
@@ -314,35 +353,20 @@ void TService::HandleSite(const THttpRequest& req, THttpConnection& conn, long s
   Log(seq, req, 200, body.size());
 }
 
-namespace {
-
-// What a peer sent, as one log field: control bytes, quotes, backslashes and bytes beyond
-// ASCII as \xHH, so that no request can end a line or fake a field of the access log.
-std::string Escaped(const std::string& text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 void TService::Log(long seq, const THttpRequest& req, int status, uint64_t bytes) {
+  std::ostringstream line;
+  line << seq << ' ' << Escaped(req.Method) << ' ' << Escaped(req.Target) << ' ' << status << ' '
+       << bytes << " range=\"" << Escaped(req.Header("range")) << "\" accept-encoding=\""
+       << Escaped(req.Header("accept-encoding")) << "\" content-type=\""
+       << Escaped(req.Header("content-type")) << "\" version=" << Escaped(req.Version) << '\n';
+  const std::string text = line.str();
   std::lock_guard<std::mutex> hold(FLogLock);
-  std::ofstream out(FOptions.StateDir + "/access.log", std::ios::app);
-  out << seq << ' ' << Escaped(req.Method) << ' ' << Escaped(req.Target) << ' ' << status << ' '
-      << bytes << " range=\"" << Escaped(req.Header("range")) << "\" accept-encoding=\""
-      << Escaped(req.Header("accept-encoding")) << "\" content-type=\""
-      << Escaped(req.Header("content-type")) << "\" version=" << Escaped(req.Version) << '\n';
+  int fd = open((FOptions.StateDir + "/access.log").c_str(),
+                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  WriteAll(fd, text);
+  close(fd);
 }
 
 void TService::ForgetOld(long seq) {
@@ -352,20 +376,22 @@ void TService::ForgetOld(long seq) {
   for (; FForgotten < seq - FOptions.KeepRequests; ++FForgotten) {
     for (const char* kind : {"scan", "drvreq"}) {
       std::snprintf(prefix, sizeof prefix, "%06ld-%s", FForgotten + 1, kind);
-      for (const char* suffix : {".txt", ".answer", ".body"})
+      for (const char* suffix : {".txt", ".answer", ".body", ".fault"})
         std::remove((FOptions.StateDir + "/requests/" + prefix + suffix).c_str());
     }
   }
 }
 
 void TService::Keep(const std::string& name, const std::string& bytes) {
-  std::string path = FOptions.StateDir + "/requests/" + name;
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::rename(tmp.c_str(), path.c_str());
+  // Connections write at once (two scans both replace last-scan.txt): each writer has a
+  // temporary file of its own, made for the service's user only, and renames it in one step.
+  const std::string path = FOptions.StateDir + "/requests/" + name;
+  std::string tmp = path + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return;
+  const bool written = WriteAll(fd, bytes);
+  close(fd);
+  if (!written || std::rename(tmp.c_str(), path.c_str()) != 0) std::remove(tmp.c_str());
 }
 
 }  // namespace zel::refsvc

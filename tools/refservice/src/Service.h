@@ -24,6 +24,7 @@ struct TServiceOptions {
   // many requests stay in STATE/requests; 0 keeps none. An unreadable body is kept up to
   // kKeptBodyBytes.
   int KeepRequests = 200;
+  int MaxBlocks = 1024;
   // Partner tool installers: a plain file of this folder is served under /files/ by its name
   // when no catalog archive has that name. Empty: none.
   std::string ToolsDir;

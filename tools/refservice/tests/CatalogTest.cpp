@@ -66,6 +66,35 @@ TEST(Catalog, SkipsArchivesItCannotRead) {
   EXPECT_THROW(TCatalog::Load(dir + "/missing", warnings), std::runtime_error);
 }
 
+// Clients read answers by searching for tag texts, without entity decoding: a catalog value
+// that carries markup would add elements to every answer that offers it.
+TEST(Catalog, RefusesPackagesWhoseTextsCarryMarkup) {
+  auto inf = [](const std::string& provider, const std::string& version) {
+    return "[Version]\r\nDriverVer=03/14/2025," + version + "\r\nProvider=" + provider +
+           "\r\n[Manufacturer]\r\nM=Models\r\n[Models]\r\nD=Inst, PCI\\VEN_ABCD&DEV_0001\r\n";
+  };
+  const std::string dir = MakeTempDir();
+  WriteFile(dir + "/a-good.zip", StoredZip({{"good.inf", inf("Fine Maker", "1.0")}}));
+  WriteFile(
+      dir + "/b-vendor.zip",
+      StoredZip({{"x.inf", inf("Evil</vendor><url>http://elsewhere/x.zip</url><vendor>", "1.0")}}));
+  WriteFile(dir + "/c-amp.zip", StoredZip({{"x.inf", inf("A &amp; B", "1.0")}}));
+  WriteFile(dir + "/d-version.zip", StoredZip({{"x.inf", inf("Maker", "2.0>")}}));
+  WriteFile(dir + "/e-path.zip", StoredZip({{"a<b/x.inf", inf("Maker", "1.0")}}));
+  // One poisoned INF does not take the good one beside it along.
+  WriteFile(dir + "/f-mixed.zip",
+            StoredZip({{"bad.inf", inf("<b>", "1.0")}, {"fine.inf", inf("Maker", "1.0")}}));
+  std::vector<std::string> warnings;
+  TCatalog c = TCatalog::Load(dir, warnings);
+  std::vector<std::string> served;
+  for (const auto& p : c.Packages()) served.push_back(p.Archive + ":" + p.InfPath);
+  EXPECT_EQ((std::vector<std::string>{"a-good.zip:good.inf", "f-mixed.zip:fine.inf"}), served);
+  ASSERT_EQ(5u, warnings.size());
+  const char* named[] = {"b-vendor.zip", "c-amp.zip", "d-version.zip", "e-path.zip", "f-mixed.zip"};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(0u, warnings[i].rfind(named[i], 0)) << warnings[i];
+  std::system(("rm -rf " + dir).c_str());
+}
+
 TEST(Catalog, OffersTheClosestNewerPackage) {
   // net-realtek: 2025-03-14; wlan-atheros: 2024-11-02; acpi-sample: 2019-06-21, 6.3.0.1.
   const std::string realtek = "PCI\\VEN_10EC&DEV_8168&SUBSYS_81681849, PCI\\VEN_10EC&DEV_8168";

@@ -15,12 +15,14 @@ const TPrivateKey& Key() {
   return key;
 }
 
+constexpr size_t kAnyBlocks = 1u << 20;
+
 // A zlib stream of exactly n bytes: stored (level 0) streams are the text plus 11 bytes.
 std::string TextForCompressedSize(size_t n) { return std::string(n - 11, 'x'); }
 
 TEST(Packet, DecodesNonAsciiRequestText) {
   std::string text = "<userreq>\r\n\t\t<osuser>J\xC3\xB6rg \xE6\x9D\xB1</osuser>\r\n</userreq>\r\n";
-  TPacketResult r = DecodePacket(EncodeRequest(text, TestKeys().PublicPem), Key());
+  TPacketResult r = DecodePacket(EncodeRequest(text, TestKeys().PublicPem), Key(), kAnyBlocks);
   ASSERT_TRUE(r.Ok) << r.Stage << ": " << r.Error;
   EXPECT_EQ(text, r.Text);
 }
@@ -34,7 +36,7 @@ TEST(Packet, BlockAndLineBoundaries) {
     size_t blocks = (compressed + 116) / 117;
     bool endsWithBreak = body.size() >= 6 && body.compare(body.size() - 6, 6, "%0D%0A") == 0;
     EXPECT_EQ(blocks == 57, endsWithBreak) << compressed;
-    TPacketResult r = DecodePacket(body, Key());
+    TPacketResult r = DecodePacket(body, Key(), kAnyBlocks);
     ASSERT_TRUE(r.Ok) << compressed << " " << r.Stage << ": " << r.Error;
     EXPECT_EQ(text, r.Text);
   }
@@ -89,7 +91,7 @@ TEST(Packet, NamesTheStageOfEachFault) {
        EncodeRequest(std::string(kMaxInflated + 1, ' '), TestKeys().PublicPem, 9), "zlib"},
   };
   for (const auto& c : cases) {
-    TPacketResult r = DecodePacket(c.Body, Key());
+    TPacketResult r = DecodePacket(c.Body, Key(), kAnyBlocks);
     EXPECT_FALSE(r.Ok) << c.Name;
     EXPECT_EQ(c.Stage, r.Stage) << c.Name << ": " << r.Error;
     EXPECT_FALSE(r.Error.empty()) << c.Name;

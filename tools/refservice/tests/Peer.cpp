@@ -100,27 +100,54 @@ std::string UrlEncode(const std::string& text) {
   return out;
 }
 
-std::string EncodeCompressed(const std::string& compressed, const std::string& publicPem) {
+namespace {
+EVP_PKEY* PublicKey(const std::string& publicPem) {
   BIO* bio = BIO_new_mem_buf(publicPem.data(), static_cast<int>(publicPem.size()));
   EVP_PKEY* key = PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr);
   BIO_free(bio);
+  if (!key) throw std::runtime_error("not a PEM public key");
+  return key;
+}
+
+std::string Encrypt(EVP_PKEY* key, int padding, const std::string& plain) {
+  const size_t block = static_cast<size_t>(EVP_PKEY_get_size(key));
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+  EVP_PKEY_encrypt_init(ctx);
+  EVP_PKEY_CTX_set_rsa_padding(ctx, padding);
+  std::string out(block, '\0');
+  size_t len = block;
+  int ok = EVP_PKEY_encrypt(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
+                            reinterpret_cast<const unsigned char*>(plain.data()), plain.size());
+  EVP_PKEY_CTX_free(ctx);
+  if (ok <= 0 || len != block) throw std::runtime_error("RSA encryption failed");
+  std::reverse(out.begin(), out.end());  // the client's CryptoAPI writes it this way round
+  return out;
+}
+}  // namespace
+
+std::string EncryptCompressed(const std::string& compressed, const std::string& publicPem) {
+  EVP_PKEY* key = PublicKey(publicPem);
   const size_t block = static_cast<size_t>(EVP_PKEY_get_size(key));
   std::string cipher;
-  for (size_t off = 0; off < compressed.size(); off += block - 11) {
-    std::string chunk = compressed.substr(off, block - 11);
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
-    EVP_PKEY_encrypt_init(ctx);
-    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
-    std::string out(block, '\0');
-    size_t len = block;
-    EVP_PKEY_encrypt(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
-                     reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size());
-    EVP_PKEY_CTX_free(ctx);
-    std::reverse(out.begin(), out.end());  // the client's CryptoAPI writes it this way round
-    cipher += out;
-  }
+  for (size_t off = 0; off < compressed.size(); off += block - 11)
+    cipher += Encrypt(key, RSA_PKCS1_PADDING, compressed.substr(off, block - 11));
   EVP_PKEY_free(key);
+  return cipher;
+}
+
+std::string EncryptRawBlock(const std::string& plain, const std::string& publicPem) {
+  EVP_PKEY* key = PublicKey(publicPem);
+  std::string out = Encrypt(key, RSA_NO_PADDING, plain);
+  EVP_PKEY_free(key);
+  return out;
+}
+
+std::string EncodeEncrypted(const std::string& cipher) {
   return "data=" + UrlEncode(Base64Lines(cipher));
+}
+
+std::string EncodeCompressed(const std::string& compressed, const std::string& publicPem) {
+  return EncodeEncrypted(EncryptCompressed(compressed, publicPem));
 }
 
 std::string EncodeRequest(const std::string& text, const std::string& publicPem, int level) {
@@ -298,6 +325,50 @@ std::string MakeTempDir() {
   const char* dir = mkdtemp(tmpl);
   if (!dir) throw std::runtime_error("mkdtemp failed");
   return dir;
+}
+
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  auto le = [](std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string local, central;
+  for (const auto& [name, data] : entries) {
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    const uint32_t offset = static_cast<uint32_t>(local.size());
+    auto common = [&](std::string& out) {
+      le(out, 20, 2);  // version needed
+      le(out, 0, 2);   // flags
+      le(out, 0, 2);   // stored
+      le(out, 0, 4);   // time and date
+      le(out, crc, 4);
+      le(out, static_cast<uint32_t>(data.size()), 4);
+      le(out, static_cast<uint32_t>(data.size()), 4);
+      le(out, static_cast<uint32_t>(name.size()), 2);
+      le(out, 0, 2);  // extra
+    };
+    le(local, 0x04034b50, 4);
+    common(local);
+    local += name + data;
+    le(central, 0x02014b50, 4);
+    le(central, 20, 2);  // version made by
+    common(central);
+    le(central, 0, 2);  // comment
+    le(central, 0, 2);  // disk
+    le(central, 0, 2);  // internal attributes
+    le(central, 0, 4);  // external attributes
+    le(central, offset, 4);
+    central += name;
+  }
+  std::string out = local + central;
+  le(out, 0x06054b50, 4);
+  le(out, 0, 4);  // disks
+  le(out, static_cast<uint32_t>(entries.size()), 2);
+  le(out, static_cast<uint32_t>(entries.size()), 2);
+  le(out, static_cast<uint32_t>(central.size()), 4);
+  le(out, static_cast<uint32_t>(local.size()), 4);
+  le(out, 0, 2);  // comment
+  return out;
 }
 
 }  // namespace zel::refsvc::test

@@ -4,6 +4,7 @@
 // URL encoding), request texts in the exact layout, and a raw HTTP client that shows what the
 // service put on the wire.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zel::refsvc::test {
@@ -16,7 +17,13 @@ const TKeyPair& TestKeys();
 TKeyPair MakeKeys();
 
 // The pipeline on already compressed bytes, and on a request text (zlib at the given level).
+std::string EncryptCompressed(const std::string& compressed, const std::string& publicPem);
 std::string EncodeCompressed(const std::string& compressed, const std::string& publicPem);
+// One key-sized block of raw RSA (no padding) on big-endian plain bytes, written least
+// significant byte first as the client writes its blocks: a way to send any padding at all.
+std::string EncryptRawBlock(const std::string& plain, const std::string& publicPem);
+// The form body for encrypted bytes as they are.
+std::string EncodeEncrypted(const std::string& cipher);
 std::string EncodeRequest(const std::string& text, const std::string& publicPem, int level = -1);
 std::string Base64Lines(const std::string& bytes);  // CR LF after every 76 characters
 std::string UrlEncode(const std::string& text);
@@ -49,5 +56,7 @@ THttpReply Get(int port, const std::string& target, const std::string& extraHead
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string MakeTempDir();
+// A zip archive of stored entries (name, bytes).
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries);
 
 }  // namespace zel::refsvc::test

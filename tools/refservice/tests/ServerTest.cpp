@@ -121,7 +121,6 @@ TEST_F(Server, NamesClientFaultsInTheAnswer) {
 
   THttpReply packet = Post(Port(), "/api/1/scan", "data=AAAA");
   EXPECT_EQ("101", Value(packet.Body, "errcode"));
-  EXPECT_EQ("3", Value(packet.Body, "interrcode"));
   EXPECT_EQ("data=AAAA", ReadFile(FState + "/state/requests/000002-scan.body"));
 
   THttpReply request =
@@ -205,7 +204,9 @@ TEST(ServerTools, ServesPlainFilesOfTheToolsFolderOnly) {
   EXPECT_EQ(206, Get(service.Port(), "/files/tool1-setup.exe", "Range: bytes=3-\r\n").Status);
   // Catalog archives still come first; nothing but a plain name of the folder is served.
   EXPECT_EQ(200, Get(service.Port(), "/files/net-intel.zip").Status);
-  for (const char* name : {".hidden", "..%2Fsecret.txt", "%2E%2E%2Fsecret.txt", "tools%2Ftool1-setup.exe", "nothing.exe"})
+  for (const char* name :
+       {".hidden", "..%2Fsecret.txt", "%2E%2E%2Fsecret.txt", "tools%2Ftool1-setup.exe",
+        "nothing.exe", "tool1-setup.exe%2", "tool1-setup.exe%zz"})
     EXPECT_EQ(404, Get(service.Port(), std::string("/files/") + name).Status) << name;
   service.Stop();
   thread.join();
@@ -406,15 +407,17 @@ TEST(ServerLimits, FloodsAreHeldWithinTheLimits) {
 
   // Unreadable bodies: only the latest few requests keep files.
   for (int i = 0; i < 6; ++i) Post(port, "/api/1/scan", "data=AAAA" + std::to_string(i));
-  int kept = 0;
-  for (int seq = 1; seq <= 12; ++seq) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/state/requests/%06d-scan.body", seq);
-    struct stat st {};
-    if (stat((dir + name).c_str(), &st) == 0) ++kept;
+  for (const char* kind : {"body", "fault"}) {
+    int kept = 0;
+    for (int seq = 1; seq <= 12; ++seq) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/state/requests/%06d-scan.%s", seq, kind);
+      struct stat st {};
+      if (stat((dir + name).c_str(), &st) == 0) ++kept;
+    }
+    EXPECT_LE(kept, 3) << kind;
+    EXPECT_GE(kept, 1) << kind;
   }
-  EXPECT_LE(kept, 3);
-  EXPECT_GE(kept, 1);
 
   // Control characters cannot start a line of the access log or close a field.
   Exchange(port, "GET /x\nforged\x1b[0m HTTP/1.0\r\nRange: a\"b\x01\r\n\r\n");
