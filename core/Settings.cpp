@@ -104,9 +104,10 @@ std::wstring MakeInstallID() {
   if (!CryptGenRandom(prov.Get(), sizeof(random), reinterpret_cast<BYTE*>(&random)))
     random = GetTickCount() ^ GetCurrentProcessId();
   std::wstring text = date + std::to_wstring(random % 2147483647u);
-  // Half of the UTF-16LE bytes, as identifiers have always been made.
+  // Every UTF-16LE byte of the text: hashing only the first half left the random number out, so
+  // all installations of one day shared an identifier. Stored identifiers are never remade.
   TCryptHash hash(prov, CALG_MD5);
-  hash.HashData(text.data(), text.size());
+  hash.HashData(text.data(), text.size() * sizeof(wchar_t));
   static const wchar_t kHex[] = L"0123456789ABCDEF";
   std::wstring id;
   for (BYTE b : hash.Value()) {

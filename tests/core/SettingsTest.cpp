@@ -88,6 +88,16 @@ TEST_F(SettingsStore, FirstStartWritesEveryValueInstallIdAndRunEntry) {
   EXPECT_EQ(Start().InstallID, id);
 }
 
+// The random part must reach the digest: two installations set up on the same day (nothing
+// stored, so each read makes a new identifier) never share one.
+TEST_F(SettingsStore, InstallIdsMadeOnOneDateDiffer) {
+  TSettings a, b;
+  ReadSettings(a);
+  ReadSettings(b);
+  ASSERT_EQ(a.InstallID.size(), 32u);
+  EXPECT_NE(a.InstallID, b.InstallID);
+}
+
 TEST_F(SettingsStore, StoredValuesOfOtherTypesOrValuesAreIgnored) {
   {
     TRegKey k = Settings();
