@@ -27,6 +27,23 @@ bool HasSwitchIn(const std::vector<std::wstring>& args, const std::wstring& name
 
 bool HasSwitch(const std::wstring& name) { return HasSwitchIn(CommandLineArgs(), name); }
 
+std::wstring SwitchValueIn(const std::vector<std::wstring>& args, const std::wstring& name) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::wstring& a = args[i];
+    if (a.size() < name.size() + 2 || (a[0] != L'-' && a[0] != L'/')) continue;
+    if (a[name.size() + 1] != L':') continue;
+    if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str() + 1,
+                       static_cast<int>(name.size()), name.c_str(),
+                       static_cast<int>(name.size())) == CSTR_EQUAL)
+      return a.substr(name.size() + 2);
+  }
+  return std::wstring();
+}
+
+std::wstring SwitchValue(const std::wstring& name) {
+  return SwitchValueIn(CommandLineArgs(), name);
+}
+
 bool RestartElevated(const std::wstring& parameters, HWND owner, const std::wstring& appExe,
                      const std::wstring& appDir) {
   SHELLEXECUTEINFOW sei{};

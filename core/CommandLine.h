@@ -12,6 +12,11 @@ namespace zel {
 bool HasSwitchIn(const std::vector<std::wstring>& args, const std::wstring& name);
 // The same on the process's own command line.
 bool HasSwitch(const std::wstring& name);
+// The value of a parameter "/name:VALUE" (or "-name:VALUE"), the name compared without regard to
+// case; empty when there is none. The first such parameter counts.
+std::wstring SwitchValueIn(const std::vector<std::wstring>& args, const std::wstring& name);
+// The same on the process's own command line.
+std::wstring SwitchValue(const std::wstring& name);
 // The parameters of the process's own command line, the program name first.
 std::vector<std::wstring> CommandLineArgs();
 

@@ -1,13 +1,9 @@
 #include "core/SingleRun.h"
 
-#include <tlhelp32.h>
-
 #include <cstdint>
 #include <cstring>
 
 #include "core/DebugLog.h"
-#include "core/VersionInfo.h"
-#include "core/win/Module.h"
 
 namespace zel {
 namespace {
@@ -37,11 +33,6 @@ class TView {
 HWND ToWnd(uint32_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(v)); }
 uint32_t FromWnd(HWND w) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(w)); }
 
-std::wstring OwnFileName() {
-  std::wstring path = ModuleFileName();
-  size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
 
 }  // namespace
 
@@ -92,34 +83,83 @@ bool TSingleRun::ActivatePrevInstance() {
   return true;
 }
 
-void TSingleRun::WaitParentWindow() {
-  int waits = 0;
-  while (FindWindowW(kMainWindowClass, kMainWindowTitle) != nullptr) {
-    Sleep(500);
-    ++waits;
-    DebugLog(L"  TSingleRun Waiting for the parent window, wait " + std::to_wstring(waits));
-    if (waits >= 11) {
-      KillAnotherProcesses(OwnFileName(), kMainWindowTitle);
-      break;
-    }
-  }
+namespace {
+
+bool CreationTime(HANDLE process, unsigned long long& when) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return false;
+  when = (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  return true;
 }
 
-void TSingleRun::KillAnotherProcesses(const std::wstring& fileName, const std::wstring& title) {
-  if (FindWindowW(kMainWindowClass, title.c_str()) == nullptr) return;
-  THandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot.IsValid()) return;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  DWORD self = GetCurrentProcessId();
-  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
-       more = Process32NextW(snapshot.Get(), &entry)) {
-    if (entry.th32ProcessID == self || fileName != entry.szExeFile) continue;
-    THandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-    if (!process.IsValid()) continue;
-    DebugLog(L"  TSingleRun Terminating process " + std::to_wstring(entry.th32ProcessID));
-    if (TerminateProcess(process.Get(), 0xFFFFFFFF)) WaitForSingleObject(process.Get(), INFINITE);
+// "PID:CREATION" with CREATION as exactly 16 hexadecimal digits.
+bool ParseParent(const std::wstring& value, DWORD& pid, unsigned long long& created) {
+  size_t colon = value.find(L':');
+  if (colon == 0 || colon == std::wstring::npos || colon > 10) return false;
+  if (value.size() - colon - 1 != 16) return false;
+  unsigned long long id = 0;
+  for (size_t i = 0; i < colon; ++i) {
+    if (value[i] < L'0' || value[i] > L'9') return false;
+    id = id * 10 + static_cast<unsigned>(value[i] - L'0');
   }
+  if (id == 0 || id > 0xFFFFFFFFull) return false;
+  unsigned long long t = 0;
+  for (size_t i = colon + 1; i < value.size(); ++i) {
+    wchar_t c = value[i];
+    unsigned digit;
+    if (c >= L'0' && c <= L'9') digit = c - L'0';
+    else if (c >= L'A' && c <= L'F') digit = c - L'A' + 10;
+    else if (c >= L'a' && c <= L'f') digit = c - L'a' + 10;
+    else return false;
+    t = (t << 4) | digit;
+  }
+  pid = static_cast<DWORD>(id);
+  created = t;
+  return true;
+}
+
+}  // namespace
+
+std::wstring TSingleRun::ParentSwitchFor(HANDLE process, DWORD pid) {
+  unsigned long long created = 0;
+  if (!CreationTime(process, created)) return std::wstring();
+  wchar_t hex[17];
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  for (int i = 15; i >= 0; --i, created >>= 4) hex[i] = kHex[created & 15];
+  hex[16] = 0;
+  return L"/parent:" + std::to_wstring(pid) + L":" + hex;
+}
+
+std::wstring TSingleRun::ParentSwitch() {
+  return ParentSwitchFor(GetCurrentProcess(), GetCurrentProcessId());
+}
+
+void TSingleRun::WaitParent(const std::wstring& parentValue) {
+  DWORD pid = 0;
+  unsigned long long created = 0;
+  if (!ParseParent(parentValue, pid, created) || pid == GetCurrentProcessId()) {
+    DebugLog(L"  TSingleRun No parent process named: no wait");
+    return;
+  }
+  THandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE,
+                              pid));
+  if (!process.IsValid()) {
+    DebugLog(L"  TSingleRun The parent process has ended");
+    return;
+  }
+  // The id may have been given to another process since: only the one created at the named
+  // time is the parent.
+  unsigned long long actual = 0;
+  if (!CreationTime(process.Get(), actual) || actual != created) {
+    DebugLog(L"  TSingleRun Process " + std::to_wstring(pid) + L" is not the parent: no wait");
+    return;
+  }
+  for (int waits = 1; waits <= 11; ++waits) {
+    if (WaitForSingleObject(process.Get(), 500) != WAIT_TIMEOUT) return;
+    DebugLog(L"  TSingleRun Waiting for the parent process, wait " + std::to_wstring(waits));
+  }
+  DebugLog(L"  TSingleRun Terminating the parent process " + std::to_wstring(pid));
+  if (TerminateProcess(process.Get(), 0xFFFFFFFF)) WaitForSingleObject(process.Get(), 10000);
   // Icons of ended processes stay in the notification area until it repaints.
   if (HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr))
     RedrawWindow(tray, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

@@ -28,12 +28,18 @@ class TSingleRun {
   void RegisterInstance(HWND mainWnd, HWND appWnd = nullptr);
   void UnregisterInstance();
   bool Registered() const { return FRegistered; }
-  // Waits while a main window titled "Zelmarine" exists, 500 ms at a time; after the eleventh
-  // wait the processes of this program's file name are ended and the wait stops.
-  void WaitParentWindow();
-  // When a main window with the title exists, ends every other process whose executable file
-  // name equals fileName exactly (exit code 0xFFFFFFFF) and waits until each has ended.
-  static void KillAnotherProcesses(const std::wstring& fileName, const std::wstring& title);
+  // The hand-over parameter that names this process to the instance it starts:
+  // "/parent:PID:CREATION", the creation time as 16 hexadecimal digits, so that a process id
+  // reused by another program is never mistaken for this one.
+  static std::wstring ParentSwitch();
+  // The same for another process, from a handle with query rights; empty when its times cannot
+  // be read.
+  static std::wstring ParentSwitchFor(HANDLE process, DWORD pid);
+  // Waits up to 5.5 s for the process that parentValue (the text after "/parent:") names to end,
+  // then ends that process alone (exit code 0xFFFFFFFF). A value that does not parse, or names a
+  // process that is gone or was created at another time, is waited for by nobody and nothing is
+  // ended: a program is never ended by its name or its window's title.
+  static void WaitParent(const std::wstring& parentValue);
 
  private:
   THandle FInstanceHandle;

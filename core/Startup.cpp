@@ -17,7 +17,7 @@ void ShowPlainMessage(const std::wstring& text) {
 bool BeginStart(TSingleRun& guard, const TNotify& notify) {
   if (HasSwitch(L"dbg12")) SetDebugMode(true);
   if (IsDebugMode() && notify) notify(L"Program works in debug mode");
-  if (HasSwitch(L"waitpar")) guard.WaitParentWindow();
+  if (HasSwitch(L"waitpar")) TSingleRun::WaitParent(SwitchValue(L"parent"));
   return !guard.ActivatePrevInstance();
 }
 

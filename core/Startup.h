@@ -15,8 +15,8 @@ namespace zel {
 using TNotify = std::function<void(const std::wstring&)>;
 void ShowPlainMessage(const std::wstring& text);
 
-// Debug switch ("dbg12": debug mode on, with a notice), the wait for an ending earlier instance
-// ("waitpar") and the single-instance check. False when an earlier instance was brought to the
+// Debug switch ("dbg12": debug mode on, with a notice), the wait for the instance that started
+// this one ("waitpar", that process named by "/parent:") and the single-instance check. False when an earlier instance was brought to the
 // front: the caller ends at once and reads or writes nothing.
 bool BeginStart(TSingleRun& guard, const TNotify& notify = ShowPlainMessage);
 

@@ -2,6 +2,8 @@
 // (named Zelmarine.exe), with windows on the bench's display.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/SingleRun.h"
@@ -137,11 +139,17 @@ TEST_F(SingleInstance, ProgramUnderOtherNameDoesNotSeeUsualInstance) {
   EXPECT_EQ(CloseApp(first, wnd), 0u);
 }
 
+// The hand-over names the starting process by id and creation time.
+std::wstring ParentOf(const TApp& app) {
+  THandle query(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, app.Id));
+  return TSingleRun::ParentSwitchFor(query.Get(), app.Id);
+}
+
 TEST_F(SingleInstance, WaitingStartProceedsWhenOldWindowGoes) {
   TApp old = StartApp(AppPath(), L"/ot");
   HWND oldWnd = WaitMainWindow(old);
   ASSERT_NE(oldWnd, nullptr);
-  TApp next = StartApp(AppPath(), L"/waitpar /ot");
+  TApp next = StartApp(AppPath(), L"/waitpar " + ParentOf(old) + L" /ot");
   Sleep(700);  // let the new process reach its wait
   EXPECT_EQ(CloseApp(old, oldWnd), 0u);
   HWND nextWnd = WaitMainWindow(next);
@@ -153,12 +161,67 @@ TEST_F(SingleInstance, WaitingStartTerminatesOldProcessThatDoesNotEnd) {
   TApp old = StartApp(AppPath(), L"/ot");
   HWND oldWnd = WaitMainWindow(old);
   ASSERT_NE(oldWnd, nullptr);
-  TApp next = StartApp(AppPath(), L"/waitpar /ot");
+  TApp next = StartApp(AppPath(), L"/waitpar " + ParentOf(old) + L" /ot");
   // The old process is never asked to close: after eleven waits it is ended.
   EXPECT_EQ(WaitExit(old), 0xFFFFFFFFu);
   HWND nextWnd = WaitMainWindow(next);
   ASSERT_NE(nextWnd, nullptr);
   EXPECT_EQ(CloseApp(next, nextWnd), 0u);
+}
+
+// The parent is the process named by id AND creation time, never a program found by its name or
+// title: an id now held by another process (here: the right id, another creation time) and a
+// value that does not parse end nobody, and the new start hands over to the running instance.
+// A renamed copy ("Zelmarine (1).exe", whose window is titled after its file) is still waited
+// for and ended.
+TEST_F(SingleInstance, WaitingStartEndsOnlyTheProcessItsHandOverNames) {
+  struct TCase {
+    const char* what;
+    bool renamed;
+    bool sameProcess;  // the named creation time is the old process's own
+    const wchar_t* value;  // a literal value instead of the old process's, when set
+  } cases[] = {
+      {"an id reused by another process", false, false, nullptr},
+      {"a value that does not parse", false, true, L"/parent:12x:00"},
+      {"a renamed program", true, true, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TTempDir dir;
+    std::wstring exe = AppPath();
+    std::wstring title = kMainWindowTitle, mapping = L"Zelmarine.exe";
+    if (c.renamed) {
+      exe = dir.File(L"Zelmarine (1).exe");
+      ASSERT_TRUE(CopyFileW(AppPath().c_str(), exe.c_str(), FALSE));
+      title = L"Zelmarine (1)";
+      mapping = L"Zelmarine (1).exe";
+    }
+    TApp old = StartApp(exe, L"/ot");
+    HWND oldWnd = WaitMainWindow(old, title.c_str(), mapping.c_str());
+    ASSERT_NE(oldWnd, nullptr);
+    std::wstring parent = ParentOf(old);
+    if (!c.sameProcess) {
+      // Same id, one tick later: what a new process given the old one's id would show.
+      size_t colon = parent.rfind(L':');
+      std::wstring hex = parent.substr(colon + 1);
+      unsigned long long t = std::stoull(hex, nullptr, 16) + 1;
+      wchar_t buf[17];
+      swprintf(buf, 17, L"%016llX", t);
+      parent = parent.substr(0, colon + 1) + buf;
+    }
+    if (c.value != nullptr) parent = c.value;
+    TApp next = StartApp(exe, L"/waitpar " + parent + L" /ot");
+    if (c.renamed) {
+      EXPECT_EQ(WaitExit(old), 0xFFFFFFFFu);
+      HWND nextWnd = WaitMainWindow(next, title.c_str(), mapping.c_str());
+      ASSERT_NE(nextWnd, nullptr);
+      EXPECT_EQ(CloseApp(next, nextWnd), 0u);
+    } else {
+      EXPECT_EQ(WaitExit(next), kHandedOver);
+      EXPECT_EQ(WaitForSingleObject(old.Process.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+      EXPECT_EQ(CloseApp(old, oldWnd), 0u);
+    }
+  }
 }
 
 // The start-up path of the program with its temporary folder pointed at a scratch folder.
@@ -259,7 +322,8 @@ TEST_F(StartPath, ElevatedRestartStartsProgramInItsFolderAndEnds) {
   }
   std::wstring appDir = AppPath().substr(0, AppPath().find_last_of(L'\\'));
   EXPECT_EQ(record.find(WideToAnsi(appDir) + "|"), 0u) << record;
-  EXPECT_NE(record.find("/waitpar /child"), std::string::npos) << record;
+  EXPECT_NE(record.find("/waitpar /parent:"), std::string::npos) << record;
+  EXPECT_NE(record.find(" /child"), std::string::npos) << record;
   PostMessageW(child, WM_CLOSE, 0, 0);
   WaitForSingleObject(process.Get(), 20000);
 }

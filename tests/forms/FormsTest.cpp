@@ -396,7 +396,8 @@ TEST_F(Forms, ElevatedRestartReloadsTheListAndInstallsTheRecordedDevice) {
   Scan();
   asking.DoInstallDriver(uid);
   ASSERT_EQ(restarts.size(), 2u);
-  EXPECT_EQ(restarts[1], L"/lr /ai /waitpar");
+  // The hand-over names this process, so only it is waited for and ended.
+  EXPECT_EQ(restarts[1], L"/lr /ai /waitpar " + TSingleRun::ParentSwitch());
   EXPECT_TRUE(test::FileExists(saved));
   EXPECT_EQ(store.ReadFlagStr(L"sched_drvinstid"), uid);
   EXPECT_EQ(store.ReadFlagStr(L"sched_drvinstacct"), kAccount);

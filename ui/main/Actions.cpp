@@ -2,6 +2,7 @@
 // install and backup windows and the schedules that open them after a restart.
 #include "core/CommandLine.h"
 #include "core/DebugLog.h"
+#include "core/SingleRun.h"
 #include "core/win/Elevation.h"
 #include "install/HelperRun.h"
 #include "service/DevListFile.h"
@@ -100,7 +101,7 @@ void TMainForm::DoInstallDriver(const std::wstring& uid) {
     }
     FStore.WriteFlagStr(kSchedId, uid);
     FStore.WriteFlagStr(kSchedAccount, AccountId());
-    if (RestartWithRights(L"/lr /ai /waitpar")) {
+    if (RestartWithRights(L"/lr /ai /waitpar " + TSingleRun::ParentSwitch())) {
       ExitProgram();
     } else {
       // Declined at the prompt: nothing is scheduled any more.

@@ -2,7 +2,7 @@
 // single-instance hand-over can be tested between processes. Exit codes: 0 after a normal run,
 // 3 when an earlier instance took over, 4 when the constants could not be read.
 //   /ot   the main window stays hidden     /min   the main window starts minimised
-//   /elevate   restart through the shell with "/waitpar /child" right after start
+//   /elevate   restart through the shell with "/waitpar /parent:… /child" right after start
 //   /child     record the working folder and command line in %TEMP%\zelapp_child.txt
 #include <windows.h>
 
@@ -64,7 +64,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (!zel::HasSwitch(L"ot"))
     ShowWindow(main, zel::HasSwitch(L"min") ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
   if (zel::HasSwitch(L"elevate"))
-    zel::RestartElevated(L"/waitpar /child", main, vars.AppExe, vars.AppDir);
+    zel::RestartElevated(L"/waitpar " + zel::TSingleRun::ParentSwitch() + L" /child", main,
+                         vars.AppExe, vars.AppDir);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
