@@ -69,6 +69,24 @@ TEST_F(CliInstall, InstallsEveryOfferThenOneDeviceByItsId) {
   EXPECT_EQ(r.ExitCode, 2u) << r.Output;
 }
 
+// The chipset devices share one package: hiding one of them must not make "--all" report it as
+// a device left uninstalled while its archive serves the others.
+TEST_F(CliInstall, AHiddenOfferSharingAnArchiveIsNotReportedAsFailed) {
+  test::TProcessResult scan = Run(L"scan");
+  std::string marker = "device:    ";
+  size_t at = scan.Output.find(marker + "PCI\\VEN_8086&DEV_A291");
+  ASSERT_NE(at, std::string::npos) << scan.Output;
+  at += marker.size();
+  std::string uid = scan.Output.substr(at, scan.Output.find_first_of("\r\n", at) - at);
+  ASSERT_EQ(Run(L"hide --device " + std::wstring(uid.begin(), uid.end())).ExitCode, 0u);
+  test::TProcessResult r = Run(L"install --all");
+  Run(L"unhide --all");
+  EXPECT_EQ(r.ExitCode, 0u) << r.Output;
+  EXPECT_EQ(r.Output.find("NOT INSTALLED"), std::string::npos) << r.Output;
+  EXPECT_EQ(r.Output.find(uid), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("DEV_A290"), std::string::npos) << r.Output;
+}
+
 TEST_F(CliInstall, BrokenDownloadsEndWithSomeDevicesFailed) {
   // Stale archives would hide the fault: start from nothing.
   test::DeleteTree(FPTmp + L"drivers");
