@@ -561,6 +561,18 @@ TEST_F(Install, DevicesWhoseInstallFailedAreNamedBeforeTheRestartPrompt) {
   EXPECT_EQ(m.TextId, L"strrsInstSomeFailed");
   EXPECT_EQ(m.Value, L"Device PCI\\B1");
   EXPECT_FALSE(m.ThenRebootPrompt);
+  // An archive that could not be fetched as well: its devices come first, then the others
+  // that failed, and the restart is still asked for.
+  AddDevice(L"PCI\\C1", "/files/missing.zip", L"PCI\\VEN_1&DEV_C1");
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT", L"2147483648");
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT_IF", L"PCI\\VEN_1&DEV_A2=3758096907");
+  t = Run();
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT_IF", nullptr);
+  EXPECT_EQ(t->ErrCode, kInstSomeFailed);
+  m = InstallOutcomeMessage(*t);
+  EXPECT_EQ(m.TextId, L"strrsInstCancelPartial");
+  EXPECT_EQ(m.Value, L"\r\nDevice PCI\\C1\r\nDevice PCI\\A2\r\nDevice PCI\\B1\r\n\r\n");
+  EXPECT_TRUE(m.ThenRebootPrompt);
 }
 
 // Writes an archive whose central directory claims 2 GiB: sparse on disk, more than a 32-bit
