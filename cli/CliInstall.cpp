@@ -138,7 +138,10 @@ int RunInstall(const TParsedArgs& args) {
   bool anyFailed = false;
   for (int i = 1; i <= devices.Count(); ++i) {
     const TDrvRec& d = devices[i];
-    if (d.nDriverDate.empty() || d.URL.empty() || (!uid.empty() && d.DeviceUID != uid)) continue;
+    // A hidden offer is not part of "--all", even when its archive serves a device that is.
+    if (d.nDriverDate.empty() || d.URL.empty() || (!uid.empty() && d.DeviceUID != uid) ||
+        (all && d.Hidden))
+      continue;
     const TInstDevListItem* item = nullptr;
     for (const TInstDevListItem& it : run.InstDevList())
       if (it.IdDev == i) item = &it;
@@ -170,13 +173,22 @@ int RunInstall(const TParsedArgs& args) {
           L" MB more needed)\r\n");
       return kExitLocalFailure;
     case kInstNoneGood:
-    case kInstSomeFailed:
       Err(L"zelcli: some drivers could not be installed:" + run.FailInstDevNames + L"\r\n");
       return kExitSomeFailed;
+    case kInstSomeFailed: break;
     default:
       Err(L"zelcli: the installation failed (" + std::to_wstring(run.ErrCode) + L"): " +
           run.ErrMsg + L"\r\n");
       return kExitLocalFailure;
+  }
+  // The devices the end message names, as the install window shows them.
+  TInstallMessage end = InstallOutcomeMessage(run);
+  if (end.Placeholder == L"[DEVNAMES]") {
+    std::wstring names = end.Value;
+    while (!names.empty() && (names[0] == L'\r' || names[0] == L'\n')) names.erase(0, 1);
+    while (!names.empty() && (names.back() == L'\r' || names.back() == L'\n')) names.pop_back();
+    Err(L"zelcli: some drivers could not be installed:\r\n" + names + L"\r\n");
+    return kExitSomeFailed;
   }
   if (anyFailed) return kExitSomeFailed;
   return run.PcNeedReboot ? kExitRestartNeeded : kExitOk;

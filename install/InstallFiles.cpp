@@ -84,6 +84,20 @@ std::wstring MD5OfHandle(HANDLE file) {
   return out;
 }
 
+bool SameDigest(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != 32 || b.size() != 32) return false;
+  auto digit = [](wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < 32; ++i) {
+    int x = digit(a[i]);
+    if (x < 0 || x != digit(b[i])) return false;
+  }
+  return true;
+}
 
 DWORD RestrictToAdministrators(const std::wstring& folder) {
   PSECURITY_DESCRIPTOR sd = nullptr;

@@ -41,6 +41,9 @@ class TFolderZipSink : public TZipSink {
 THandle OpenLocked(const std::wstring& path);
 // MD5 of everything from the handle's start, as 32 upper-case hexadecimal digits.
 std::wstring MD5OfHandle(HANDLE file);
+// Two MD5 digests as text are the same: 32 hexadecimal digits each, letter case ignored (the
+// service may send either case).
+bool SameDigest(const std::wstring& a, const std::wstring& b);
 
 // Gives a folder of ours a protected access list: SYSTEM and Administrators full control,
 // Users read and execute, inherited by everything in it. For the folders we unpack into and run

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <set>
 
 #include "core/DebugLog.h"
@@ -56,7 +57,7 @@ void TDrvInstallThread::BuildUrlList() {
     TArcUrlItem* found = nullptr;
     for (TArcUrlItem& a : all)
       if (a.URL == d.URL) found = &a;
-    bool wanted = IsChosenForInstall(list, i, FSingInstDrvId);
+    bool wanted = IsChosen(i);
     if (found == nullptr) {
       TArcUrlItem a;
       a.URL = d.URL;
@@ -155,7 +156,7 @@ int TDrvInstallThread::RecheckFiles() {
         s = fsGood;
       } else {
         THandle f = OpenLocked(path);
-        s = f.IsValid() && MD5OfHandle(f.Get()) == a.FileHash ? fsGood : fsUnknown;
+        s = f.IsValid() && SameDigest(MD5OfHandle(f.Get()), a.FileHash) ? fsGood : fsUnknown;
       }
     }
     a.FileStat = s;
@@ -264,7 +265,7 @@ bool TDrvInstallThread::ExtractArchive(TArcUrlItem& a, const std::wstring& folde
     if (!file.IsValid()) RaiseLastOSError(L"CreateFileW");
     // The archive is checked again through the handle we unpack from: nothing can swap it
     // between the check and the unpacking.
-    if (!a.FileHash.empty() && MD5OfHandle(file.Get()) != a.FileHash)
+    if (!a.FileHash.empty() && !SameDigest(MD5OfHandle(file.Get()), a.FileHash))
       throw EZipError("the archive no longer matches its digest");
     TFileZipSource source(file.Get());
     TZipReader reader;
@@ -282,6 +283,11 @@ bool TDrvInstallThread::ExtractArchive(TArcUrlItem& a, const std::wstring& folde
     Log(L"EZipError: " + std::wstring(e.what(), e.what() + strlen(e.what())));
   } catch (const EOSError& e) {
     Log(L"EOSError: " + e.Text());
+  } catch (const std::bad_alloc&) {
+    // An archive too big for this process's memory fails alone; the others still install.
+    Log(L"std::bad_alloc: out of memory unpacking " + a.DestFn);
+  } catch (const std::exception& e) {
+    Log(L"std::exception: " + std::wstring(e.what(), e.what() + strlen(e.what())));
   }
   return false;
 }
@@ -300,6 +306,10 @@ int TDrvInstallThread::UnpackArchives() {
       total = s > UINT64_MAX - total ? UINT64_MAX : total + s;
     } catch (const EZipError& e) {
       Log(L"EZipError: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+    } catch (const std::exception& e) {
+      // Out of memory reading a huge directory: the extraction will fail this archive alone.
+      Log(L"Unpacked size unknown for " + a.DestFn + L": " +
+          std::wstring(e.what(), e.what() + strlen(e.what())));
     }
   }
   int64_t required = total >= (1ull << 62) ? (int64_t(1) << 42)
@@ -333,7 +343,12 @@ int TDrvInstallThread::UnpackArchives() {
     while (!root.empty() && root.back() == L'\\') root.pop_back();
     std::wstring folder = root + L"\\" + a.UnzippedDir;
     DeleteInside(root, folder);
-    if (!ForceDirectories(folder)) RaiseLastOSError(L"CreateDirectoryW");
+    if (!ForceDirectories(folder)) {
+      DWORD e = GetLastError();
+      Log(L"Unpack folder not created: " + folder + L": " + SysErrorText(e));
+      a.FileStat = fsUnzipFailed;
+      continue;
+    }
     if (!ExtractArchive(a, folder)) {
       a.FileStat = fsUnzipFailed;
       // Half an archive must not look like a package to install from.
@@ -399,7 +414,7 @@ void TDrvInstallThread::InstallDrivers() {
   FInstDevList.clear();
   TDrvList& list = *FEnv.DrvList;
   for (int i = 1; i <= list.Count(); ++i) {
-    if (!IsChosenForInstall(list, i, FSingInstDrvId)) continue;
+    if (!IsChosen(i)) continue;
     int pos = FindUrl(list[i].URL);
     if (pos < 0) continue;
     TInstDevListItem it;

@@ -127,12 +127,28 @@ int TDrvInstallThread::FindSingleDevice() const {
   return FindDrvIndex(*FEnv.DrvList, SingleInstallUID);
 }
 
+void TDrvInstallThread::MarkChosenDevices() {
+  const TDrvList& list = *FEnv.DrvList;
+  THiddenOffers hidden(FEnv.Store);
+  FChosen.assign(static_cast<size_t>(list.Count()) + 1, false);
+  for (int i = 1; i <= list.Count(); ++i) {
+    const TDrvRec& d = list[i];
+    if (d.nDriverDate.empty()) continue;
+    FChosen[static_cast<size_t>(i)] =
+        FSingInstDrvId > 0 ? i == FSingInstDrvId : !(d.Hidden || hidden.IsHidden(d));
+  }
+}
+
+bool TDrvInstallThread::IsChosen(int index) const {
+  return index >= 1 && static_cast<size_t>(index) < FChosen.size() &&
+         FChosen[static_cast<size_t>(index)];
+}
+
 void TDrvInstallThread::Execute() {
   std::function<void(const std::wstring&)> log = [this](const std::wstring& s) { Log(s); };
   TAwakeGuard awake(log);
   try {
     Run();
-    Success = ErrCode == kInstOk && !Cancelled;
   } catch (const EOSError& e) {
     ErrCode = kInstFault;
     ErrMsg = e.Text();
@@ -147,7 +163,9 @@ void TDrvInstallThread::Execute() {
     Log(L"Install run failed at step " + ErrLevel + L": " + ErrMsg);
     AddReportLine(L"Install failed: " + ErrMsg);
   }
+  // A stopped run may end with ErrCode still 0: it has not succeeded.
   Cancelled = Cancelled || Terminated();
+  Success = ErrCode == kInstOk && !Cancelled;
 }
 
 void TDrvInstallThread::Run() {
@@ -161,7 +179,7 @@ void TDrvInstallThread::Run() {
   });
 
   FSingInstDrvId = FindSingleDevice();
-  MarkHiddenOffers(*FEnv.DrvList, THiddenOffers(FEnv.Store));
+  MarkChosenDevices();
   if (!SingleInstallUID.empty() && FSingInstDrvId == 0) {
     ErrCode = kInstNoSuchDevice;
     return;
@@ -177,8 +195,9 @@ void TDrvInstallThread::Run() {
   if (FElevated) SecureFolder(SavePath);
   ErrLevel = L"2";
   BuildUrlList();
-  RemoveStaleFiles();
+  // A list cut short by a stop would make every cached file look stale.
   if (Stop()) return;
+  RemoveStaleFiles();
 
   AddReportLine(L"\r\nCheck existed files");
   RecheckFiles();
@@ -252,21 +271,9 @@ void TDrvInstallThread::Run() {
   InstallDrivers();
   Synchronize([this] { FView.EnableCancel(); });
   FailInstDevNames = GetFailedDevNames();
-
-  // A run in which no device was installed must not read as complete.
-  bool anyTried = false, anyGood = false;
-  std::wstring names;
-  for (const TInstDevListItem& it : FInstDevList) {
-    if (!it.Done) continue;
-    anyTried = true;
-    if (it.SuccInst) anyGood = true;
-    else names += L"\r\n" + (*FEnv.DrvList)[it.IdDev].DevName;
-  }
-  if (anyTried && !anyGood) {
-    ErrCode = kInstSomeFailed;
-    FailInstDevNames += names;
-    if (!FailInstDevNames.empty()) FailInstDevNames += L"\r\n\r\n";
-  }
+  FailedDevices.clear();
+  for (const TInstDevListItem& it : FInstDevList)
+    if (it.Done && !it.SuccInst) FailedDevices.push_back({(*FEnv.DrvList)[it.IdDev].DevName, L""});
 }
 
 std::wstring TDrvInstallThread::GetFailedDevNames() const {
@@ -278,12 +285,27 @@ std::wstring TDrvInstallThread::GetFailedDevNames() const {
   return out;
 }
 
+std::wstring FailedDeviceLines(const std::vector<TFailedDevice>& devices) {
+  std::wstring out;
+  for (const TFailedDevice& d : devices) {
+    if (!out.empty()) out += L"\r\n";
+    out += d.DevName;
+    if (!d.Reason.empty()) out += L" (" + d.Reason + L")";
+  }
+  return out;
+}
+
 TInstallMessage InstallOutcomeMessage(const TDrvInstallThread& t) {
   TInstallMessage m;
   switch (t.ErrCode) {
     case kInstOk:
       if (t.Cancelled) return m;
-      if (t.PcNeedReboot) {
+      if (!t.FailedDevices.empty()) {
+        // The failures first: the restart prompt may end the program.
+        m = {TInstallMessageKind::Error, L"strrsInstSomeFailed", L"[DEVNAMES]",
+             FailedDeviceLines(t.FailedDevices)};
+        m.ThenRebootPrompt = t.PcNeedReboot;
+      } else if (t.PcNeedReboot) {
         m.Kind = TInstallMessageKind::RebootPrompt;
         m.TextId = L"strrsNeedRebootDialog";
       } else {
@@ -298,10 +320,19 @@ TInstallMessage InstallOutcomeMessage(const TDrvInstallThread& t) {
     case kInstNoneGood:
       m = {TInstallMessageKind::Error, L"strrsInstCancelFull", L"", L""};
       return m;
-    case kInstSomeFailed:
-      m = {TInstallMessageKind::Error, L"strrsInstCancelPartial", L"[DEVNAMES]",
-           t.FailInstDevNames};
+    case kInstSomeFailed: {
+      // Devices whose archive failed, then those whose own install failed.
+      std::wstring names = t.FailInstDevNames;
+      std::wstring helperFailed = FailedDeviceLines(t.FailedDevices);
+      if (!helperFailed.empty()) {
+        while (names.size() >= 2 && names.compare(names.size() - 2, 2, L"\r\n") == 0)
+          names.resize(names.size() - 2);
+        names += L"\r\n" + helperFailed + L"\r\n\r\n";
+      }
+      m = {TInstallMessageKind::Error, L"strrsInstCancelPartial", L"[DEVNAMES]", names};
+      m.ThenRebootPrompt = t.PcNeedReboot && !t.Cancelled;
       return m;
+    }
     default:
       m = {TInstallMessageKind::Error, L"strrsUnknownErrorEx", L"[CODE]",
            std::to_wstring(t.ErrCode) + (t.ErrMsg.empty() ? L"" : L": " + t.ErrMsg)};

@@ -101,7 +101,18 @@ struct TInstallMessage {
   std::wstring TextId;       // the language entry ("strrsDrvInstallComplete", ...)
   std::wstring Placeholder;  // "[REQSIZE]", "[DEVNAMES]", "[CODE]" or empty
   std::wstring Value;        // what replaces it
+  // After this message the restart prompt ("strrsNeedRebootDialog"): some devices failed, the
+  // others need Windows to restart.
+  bool ThenRebootPrompt = false;
 };
+
+// A device whose install was tried and failed.
+struct TFailedDevice {
+  std::wstring DevName;
+  std::wstring Reason;  // why, when known; empty otherwise
+};
+// One line per device: its name, and the reason in brackets when there is one.
+std::wstring FailedDeviceLines(const std::vector<TFailedDevice>& devices);
 
 // Outcome codes (ErrCode).
 constexpr int kInstOk = 0;
@@ -133,7 +144,8 @@ class TDrvInstallThread : public TWorkerThread {
   std::wstring ErrMsg;  // for kInstFault
   std::wstring ErrLevel;
   int ReqDiskSpace = 0;
-  std::wstring FailInstDevNames;
+  std::wstring FailInstDevNames;  // devices whose archive was not good
+  std::vector<TFailedDevice> FailedDevices;  // devices whose install was tried and failed
 
   const std::vector<TArcUrlItem>& UrlList() const { return FUrlList; }
   const std::vector<TInstDevListItem>& InstDevList() const { return FInstDevList; }
@@ -167,6 +179,8 @@ class TDrvInstallThread : public TWorkerThread {
   void OnUnpackProgress(int cur, int tot);
   TRestorePointStatus RestorePoint(uint32_t eventType, int64_t seq, const std::wstring& desc);
   int FindSingleDevice() const;
+  void MarkChosenDevices();
+  bool IsChosen(int index) const;
   int FindUrl(const std::wstring& url) const;
 
   TInstallEnv FEnv;
@@ -179,6 +193,9 @@ class TDrvInstallThread : public TWorkerThread {
   std::vector<TInstDevListItem> FInstDevList;
 
   int FSingInstDrvId = 0;
+  // Per device position: installed by this run. The device list is the main window's; hidden
+  // offers are read from it and from the store, never written back during a run.
+  std::vector<bool> FChosen;
   int FCurStep = 0;
   int FTotDevCnt = 0;
   int FCurrDevNum = 0;

@@ -16,6 +16,8 @@ pkgs=(cmake ninja-build make g++ pkg-config
 pkgs+=(librsvg2-bin imagemagick icoutils)
 # Interface fonts embedded for Windows XP, and CJK fonts so Wine draws Korean, Chinese, Japanese.
 pkgs+=(fonts-open-sans fonts-noto-cjk)
+# Unicode's character data: the file system's upper-case table is generated from it.
+pkgs+=(unicode-data)
 
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,16 +1,35 @@
 #include "install/formats/SafeNames.h"
 
-#include <cwctype>
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace zel {
 namespace {
 
 constexpr size_t kMaxNameLength = 120;
 
+struct TUpcasePair {
+  uint16_t From;
+  uint16_t To;
+};
+// Made at build time from Unicode's character data (install/formats/upcase-table.py).
+constexpr TUpcasePair kUpcase[] = {
+#include "install/formats/UpcaseTable.inc"
+};
+
+// The file system folds case through a one-to-one upper-case table of UTF-16 code units, so
+// "\u0434.zip" and "\u0414.zip" name one file; so must our names.
 wchar_t FoldCase(wchar_t c) {
-  if (c >= L'a' && c <= L'z') return static_cast<wchar_t>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<wchar_t>(c - 32);
-  return c;
+  if (c < L'a') return c;
+  if (c <= L'z') return static_cast<wchar_t>(c - 32);
+  // Where wchar_t is wider than a UTF-16 code unit, characters beyond it stay as they are.
+  const uint32_t wide = static_cast<uint32_t>(c);
+  if ((wide >> 16) != 0) return c;
+  const uint16_t unit = static_cast<uint16_t>(wide);
+  auto it = std::lower_bound(std::begin(kUpcase), std::end(kUpcase), unit,
+                             [](const TUpcasePair& p, uint16_t u) { return p.From < u; });
+  return it != std::end(kUpcase) && it->From == unit ? static_cast<wchar_t>(it->To) : c;
 }
 
 bool IsForbiddenChar(wchar_t c) {

@@ -31,7 +31,8 @@ std::wstring UniqueName(const std::wstring& name, const std::vector<std::wstring
 // On success out holds the parts joined by "\".
 bool NormalizeRelativePath(const std::wstring& path, std::wstring& out);
 
-// Equal texts, letter case ignored (ASCII and Latin-1 letters; enough for names we compare).
+// Equal texts, letter case ignored as the file system ignores it: each UTF-16 code unit through
+// its simple upper-case mapping.
 bool SameNameNoCase(const std::wstring& a, const std::wstring& b);
 
 }  // namespace zel

@@ -278,23 +278,29 @@ void TZipReader::ExtractEntry(const TZipEntry& e, TZipSink& sink) {
       std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
       int rc = Z_OK;
       while (rc != Z_STREAM_END) {
-        if (zs.avail_in == 0) {
-          if (readPos >= e.CompressedSize) Fail("entry data ends early: " + e.RawName);
+        // With the input used up inflate may still hold output that did not fit the last
+        // buffer: it is called again without new input, and only a call that makes no
+        // progress at all means the entry's data ended early.
+        if (zs.avail_in == 0 && readPos < e.CompressedSize) {
           size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, e.CompressedSize - readPos));
           Read(src, dataStart + readPos, in.data(), n, "entry data");
           readPos += n;
           zs.next_in = in.data();
           zs.avail_in = static_cast<uInt>(n);
         }
+        const uInt inBefore = zs.avail_in;
         zs.next_out = out.data();
         zs.avail_out = static_cast<uInt>(out.size());
         rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END)
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
           Fail("damaged deflate data: " + e.RawName);
         size_t got = out.size() - zs.avail_out;
-        if (got > 0) emit(out.data(), got);
-        else if (rc == Z_OK && zs.avail_in > 0)
+        if (got > 0) {
+          emit(out.data(), got);
+        } else if (rc != Z_STREAM_END && zs.avail_in == inBefore) {
+          if (zs.avail_in == 0) Fail("entry data ends early: " + e.RawName);
           Fail("damaged deflate data: " + e.RawName);
+        }
       }
     }
     if (produced != e.Size) Fail("entry is shorter than its declared size: " + e.RawName);

@@ -45,8 +45,11 @@ struct TDialogs {
   std::vector<std::wstring> Messages;  // texts of the message dialogs
   int Questions = 0;
   bool InfoAnswered = false;
+  std::wstring AnsweredText;
   // Runs on every tick before the dialogs are answered (a test's own step).
   std::function<void()> OnTick;
+  // Runs with each message dialog before it is answered (a screenshot).
+  std::function<void(HWND)> OnMessage;
 };
 TDialogs gDialogs;
 
@@ -69,9 +72,13 @@ void CALLBACK AnswerDialogs(HWND, UINT, UINT_PTR, DWORD) {
     gDialogs.InfoAnswered = false;
     return;
   }
-  if (gDialogs.InfoAnswered) return;
+  // The same dialog may come up again at once with another text (a message, then the restart
+  // prompt) without a tick seeing it closed in between.
+  if (gDialogs.InfoAnswered && dialog.Message().Text() == gDialogs.AnsweredText) return;
   gDialogs.InfoAnswered = true;
+  gDialogs.AnsweredText = dialog.Message().Text();
   gDialogs.Messages.push_back(dialog.Message().Text());
+  if (gDialogs.OnMessage) gDialogs.OnMessage(dialog.Hwnd());
   const bool cancel = dialog.BtnCancel().Visible() && !gDialogs.AcceptPrompt;
   PostMessageW((cancel ? dialog.BtnCancel() : dialog.BtnOK()).Hwnd(), BM_CLICK, 0, 0);
 }
@@ -241,6 +248,48 @@ TEST_F(Forms, InstallOneAndAllThroughTheWindowWithTheRestartPrompt) {
     EXPECT_EQ(form.ShownSubPage(), c.Rescan ? 2 : 3);
     EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
   }
+}
+
+// A device whose install fails is named first; then the restart the others need is asked for.
+TEST_F(Forms, FailedDevicesAreNamedBeforeTheRestartPrompt) {
+  ui::TMainForm& form = Open();
+  Scan();
+  std::wstring hwid;
+  for (const TDrvRec& d : form.DrvList())
+    if (d.DeviceUID == RowUID(0)) hwid = d.RemHWID;
+  ASSERT_FALSE(hwid.empty());
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT", L"2147483648");
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT_IF", (hwid + L"=3758096907").c_str());
+  const struct {
+    int Id;
+    const wchar_t* Code;
+  } languages[] = {{1, L"en"}, {18, L"ru"}, {17, L"ja"}};
+  for (const auto& language : languages) {
+    SCOPED_TRACE(Narrow(language.Code));
+    lang::SetActiveLanguage(language.Id);
+    ASSERT_EQ(form.ShownSubPage(), 3);
+    std::wstring names;
+    for (const TDrvRec& d : form.DrvList())
+      if (!d.nDriverDate.empty() && !d.URL.empty() && !d.Hidden && d.RemHWID == hwid)
+        names += (names.empty() ? L"" : L"\r\n") + d.DevName;
+    test::DeleteTree(Machine().Vars.DrvSaveDir);
+    gDialogs.Messages.clear();
+    gDialogs.OnMessage = [&](HWND dialog) {
+      if (gDialogs.Messages.size() == 1)
+        Shot(dialog, L"install-some-failed-" + std::wstring(language.Code));
+    };
+    SendMessageW(form.UpdateAllButton(), BM_CLICK, 0, 0);
+    gDialogs.OnMessage = nullptr;
+    ASSERT_EQ(gDialogs.Messages.size(), 2u);
+    std::wstring failed = lang::Msg(L"strrsInstSomeFailed");
+    failed.replace(failed.find(L"[DEVNAMES]"), 10, names);
+    EXPECT_EQ(gDialogs.Messages[0], failed);
+    EXPECT_EQ(gDialogs.Messages[1], lang::Msg(L"strrsNeedRebootDialog"));
+    EXPECT_EQ(FWindowsRestarts, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
+  }
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT_IF", nullptr);
+  lang::SetActiveLanguage(1);
 }
 
 TEST_F(Forms, CancelDuringDownloadAsksAndEndsSilentlyOnlyOnYes) {

@@ -35,10 +35,24 @@ class CliInstall : public ::testing::Test {
   std::wstring FExe, FState, FUrl, FPTmp;
 };
 
-TEST_F(CliInstall, InstallsEveryOfferThenOneDeviceByItsId) {
+// One chipset device's offer is hidden: the chipset devices share one package, and "--all" must
+// neither install the hidden one nor report it as left uninstalled while its archive serves the
+// others.
+TEST_F(CliInstall, InstallsEveryShownOfferThenOneDeviceByItsId) {
   DeleteFileW((FPTmp + L"instreport.txt").c_str());
+  test::TProcessResult scan = Run(L"scan");
+  std::string marker = "device:    ";
+  size_t at = scan.Output.find(marker + "PCI\\VEN_8086&DEV_A291");
+  ASSERT_NE(at, std::string::npos) << scan.Output;
+  at += marker.size();
+  std::string hidden = scan.Output.substr(at, scan.Output.find_first_of("\r\n", at) - at);
+  ASSERT_EQ(Run(L"hide --device " + std::wstring(hidden.begin(), hidden.end())).ExitCode, 0u);
   test::TProcessResult r = Run(L"install --all");
+  Run(L"unhide --all");
   ASSERT_EQ(r.ExitCode, 0u) << r.Output;
+  EXPECT_EQ(r.Output.find("NOT INSTALLED"), std::string::npos) << r.Output;
+  EXPECT_EQ(r.Output.find(hidden), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("DEV_A290"), std::string::npos) << r.Output;
   EXPECT_NE(r.Output.find("Report: "), std::string::npos);
   // One line per device: its id, then the outcome word and code.
   std::istringstream lines(r.Output);

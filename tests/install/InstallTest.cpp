@@ -2,11 +2,15 @@
 // server, a stub helper standing in for devput, the restore point through an injected call.
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <map>
 
+#include "core/FileUtil.h"
+#include "core/win/Handle.h"
 #include "core/win/LiveCount.h"
 #include "install/InstallFiles.h"
 #include "install/InstallThread.h"
+#include "install/SpeedMeter.h"
 #include "service/Digest.h"
 #include "service/RegList.h"
 #include "tests/install/ZipBuilder.h"
@@ -238,32 +242,31 @@ TEST_F(Install, InstallsEveryOfferedDeviceAndRecordsWhatTheHelperWasGiven) {
 TEST_F(Install, HelperExitCodesBecomeOutcomes) {
   FServer.Files["/files/a.zip"] = PackageZip("a");
   AddDevice(L"PCI\\A1", "/files/a.zip", L"PCI\\VEN_1&DEV_A");
+  // The run goes through whatever the helper says; the end message tells which.
   struct {
     const wchar_t* Exit;
     const char* Line;
-    int ErrCode;
     bool Reboot;
+    const wchar_t* Message;
   } cases[] = {
-      {L"0", "NeedReboot: 0, InstResult: SUCCESS (0)", 0, false},
-      {L"2147483648", "NeedReboot: 1, InstResult: SUCCESS (0)", 0, true},
-      {L"100", "NeedReboot: 0, InstResult: ERROR_INS_UTIL_PARAMS (100)", kInstSomeFailed, false},
-      {L"3758096907", "NeedReboot: 0, InstResult: ERROR_NO_SUCH_DEVINST (3758096907)",
-       kInstSomeFailed, false},
+      {L"0", "NeedReboot: 0, InstResult: SUCCESS (0)", false, L"strrsDrvInstallComplete"},
+      {L"2147483648", "NeedReboot: 1, InstResult: SUCCESS (0)", true, L"strrsNeedRebootDialog"},
+      {L"100", "NeedReboot: 0, InstResult: ERROR_INS_UTIL_PARAMS (100)", false,
+       L"strrsInstSomeFailed"},
+      {L"3758096907", "NeedReboot: 0, InstResult: ERROR_NO_SUCH_DEVINST (3758096907)", false,
+       L"strrsInstSomeFailed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.Exit));
     SetEnvironmentVariableW(L"ZEL_STUB_EXIT", c.Exit);
     auto t = Run();
     EXPECT_NE(Report().find(c.Line), std::string::npos) << Report();
-    EXPECT_EQ(t->ErrCode, c.ErrCode);
+    EXPECT_EQ(t->ErrCode, 0);
     EXPECT_EQ(t->PcNeedReboot, c.Reboot);
-    if (c.Reboot) {
-      EXPECT_EQ(InstallOutcomeMessage(*t).TextId, L"strrsNeedRebootDialog");
-    }
-    // A run in which no device was installed names the device instead of saying it is done.
-    if (c.ErrCode != 0) {
-      EXPECT_NE(t->FailInstDevNames.find(L"Device PCI\\A1"), std::wstring::npos);
-    }
+    TInstallMessage m = InstallOutcomeMessage(*t);
+    EXPECT_EQ(m.TextId, c.Message);
+    // A device that failed is named, never reported as installed.
+    EXPECT_EQ(m.Value, std::wstring(c.Message) == L"strrsInstSomeFailed" ? L"Device PCI\\A1" : L"");
   }
   // A helper that cannot be started at all.
   FStubBytes = "MZ not really a program";
@@ -286,7 +289,8 @@ TEST_F(Install, UnsafeArgumentsAndInfPathsFailTheDeviceWithoutRunningAnything) {
             std::wstring::npos);
   EXPECT_NE(RegList1_FindItem(FEnv.Installed, L"PCI\\ABS").find(L"INF FILE NOT FOUND"),
             std::wstring::npos);
-  EXPECT_EQ(t->ErrCode, kInstSomeFailed);
+  EXPECT_EQ(t->ErrCode, 0);
+  EXPECT_EQ(InstallOutcomeMessage(*t).Value, L"Device PCI\\Q\r\nDevice PCI\\UP\r\nDevice PCI\\ABS");
 }
 
 TEST_F(Install, DownloadsResumeAndRecoverFromServerFaults) {
@@ -392,6 +396,8 @@ TEST_F(Install, HiddenOffersAreSkippedByInstallAllButInstalledWhenChosen) {
 
   auto all = Run();
   EXPECT_EQ(all->ErrCode, 0) << Narrow(all->ErrMsg);
+  // The list is the main window's: the run reads the marks, it does not rewrite them.
+  EXPECT_FALSE(FDevices[2].Hidden);
   ASSERT_EQ(all->InstDevList().size(), 1u);
   EXPECT_EQ(all->InstDevList()[0].IdDev, 1);
   EXPECT_EQ(StubCalls().find("DEV_B"), std::string::npos) << StubCalls();
@@ -447,6 +453,7 @@ TEST_F(Install, CancelDuringDownloadOrUnpackLeavesNothingHalfDone) {
   FServer.Files["/files/big.zip"] = big;
   auto t = start(view);
   EXPECT_TRUE(t->Cancelled);
+  EXPECT_FALSE(t->Success);
   EXPECT_EQ(InstallOutcomeMessage(*t).Kind, TInstallMessageKind::None);
   EXPECT_TRUE(test::FileExists(Saved(L"big.zip.part")));
   EXPECT_TRUE(FRestoreCalls.empty());
@@ -490,6 +497,20 @@ TEST_F(Install, StaleFilesOfOffersThatAreGoneAreRemovedInsideOurFoldersOnly) {
   test::WriteFileBytes(Saved(L"old.zip"), "old");
   test::WriteFileBytes(Saved(L"unzip\\old\\x.inf"), "old");
   test::WriteFileBytes(FDir.File(L"keep.txt"), "not ours to delete");
+  test::WriteFileBytes(Saved(L"a.zip.part"), "a resumable start");
+  // Stopped before the list of offers was made: it knows of no offer, so it deletes nothing.
+  {
+    TDrvInstallThread stopped(FEnv, FView);
+    stopped.SavePath = FDir.Path() + L"\\drivers\\";
+    stopped.DrvUnzippedPath = FDir.Path() + L"\\drivers\\unzip\\";
+    stopped.Terminate();
+    stopped.Start();
+    WaitForWorker(stopped);
+    EXPECT_TRUE(stopped.Cancelled);
+    for (const wchar_t* f : {L"old.zip", L"a.zip.part", L"unzip\\old\\x.inf"})
+      EXPECT_TRUE(test::FileExists(Saved(f))) << Narrow(f);
+  }
+  DeleteFileW(Saved(L"a.zip.part").c_str());
   auto t = Run();
   EXPECT_EQ(t->ErrCode, 0);
   EXPECT_FALSE(test::FileExists(Saved(L"old.zip")));
@@ -498,6 +519,149 @@ TEST_F(Install, StaleFilesOfOffersThatAreGoneAreRemovedInsideOurFoldersOnly) {
   EXPECT_TRUE(test::FileExists(FDir.File(L"keep.txt")));
   EXPECT_FALSE(DeleteInside(FDir.Path() + L"\\drivers", FDir.Path() + L"\\drivers\\..\\keep.txt"));
   EXPECT_FALSE(DeleteInside(FDir.Path() + L"\\drivers", FDir.Path()));
+}
+
+TEST_F(Install, ADigestInLowerCaseFromTheServiceMatches) {
+  FServer.Files["/files/a.zip"] = PackageZip("a");
+  AddDevice(L"PCI\\A1", "/files/a.zip", L"PCI\\VEN_1");
+  std::wstring& hash = FDevices[1].RemFnHash;
+  for (wchar_t& c : hash) c = static_cast<wchar_t>(towlower(c));
+  auto t = Run();
+  EXPECT_EQ(t->ErrCode, 0);
+  EXPECT_EQ(t->UrlList()[0].FileStat, fsGood);
+  EXPECT_NE(StubCalls().find("|PCI\\VEN_1|"), std::string::npos);
+  // The archive on disk is kept, not fetched again.
+  size_t requests = FServer.Server.Requests().size();
+  t = Run();
+  EXPECT_EQ(t->ErrCode, 0);
+  EXPECT_EQ(FServer.Server.Requests().size(), requests);
+}
+
+// Helper runs that fail are named at the end; the restart the others need is still asked for.
+TEST_F(Install, DevicesWhoseInstallFailedAreNamedBeforeTheRestartPrompt) {
+  FServer.Files["/files/a.zip"] = PackageZip("a");
+  FServer.Files["/files/b.zip"] = PackageZip("b");
+  AddDevice(L"PCI\\A1", "/files/a.zip", L"PCI\\VEN_1&DEV_A1");
+  AddDevice(L"PCI\\A2", "/files/a.zip", L"PCI\\VEN_1&DEV_A2");
+  AddDevice(L"PCI\\B1", "/files/b.zip", L"PCI\\VEN_1&DEV_B1", L"x86\\missing.inf");
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT", L"2147483648");
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT_IF", L"PCI\\VEN_1&DEV_A2=3758096907");
+  auto t = Run();
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT_IF", nullptr);
+  EXPECT_TRUE(t->PcNeedReboot);
+  TInstallMessage m = InstallOutcomeMessage(*t);
+  EXPECT_EQ(m.Kind, TInstallMessageKind::Error);
+  EXPECT_EQ(m.TextId, L"strrsInstSomeFailed");
+  EXPECT_EQ(m.Value, L"Device PCI\\A2\r\nDevice PCI\\B1");
+  EXPECT_TRUE(m.ThenRebootPrompt);
+  // Without a restart to ask for, the failures are the whole message.
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT", L"0");
+  t = Run();
+  m = InstallOutcomeMessage(*t);
+  EXPECT_EQ(m.TextId, L"strrsInstSomeFailed");
+  EXPECT_EQ(m.Value, L"Device PCI\\B1");
+  EXPECT_FALSE(m.ThenRebootPrompt);
+  // An archive that could not be fetched as well: its devices come first, then the others
+  // that failed, and the restart is still asked for.
+  AddDevice(L"PCI\\C1", "/files/missing.zip", L"PCI\\VEN_1&DEV_C1");
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT", L"2147483648");
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT_IF", L"PCI\\VEN_1&DEV_A2=3758096907");
+  t = Run();
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT_IF", nullptr);
+  EXPECT_EQ(t->ErrCode, kInstSomeFailed);
+  m = InstallOutcomeMessage(*t);
+  EXPECT_EQ(m.TextId, L"strrsInstCancelPartial");
+  EXPECT_EQ(m.Value, L"\r\nDevice PCI\\C1\r\nDevice PCI\\A2\r\nDevice PCI\\B1\r\n\r\n");
+  EXPECT_TRUE(m.ThenRebootPrompt);
+}
+
+// Writes an archive whose central directory claims 2 GiB: sparse on disk, more than a 32-bit
+// process can allocate in one piece.
+void WriteHugeDirectoryArchive(const std::wstring& path) {
+  THandle huge(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  ASSERT_TRUE(huge.IsValid());
+  const uint32_t cdSize = 0x7FFF0000u;
+  LARGE_INTEGER at;
+  at.QuadPart = cdSize;
+  ASSERT_TRUE(SetFilePointerEx(huge.Get(), at, nullptr, FILE_BEGIN));
+  std::string eocd;
+  test::Put32(eocd, 0x06054b50);
+  test::Put32(eocd, 0);  // disks
+  test::Put16(eocd, 1);  // entries here
+  test::Put16(eocd, 1);  // entries in all
+  test::Put32(eocd, cdSize);
+  test::Put32(eocd, 0);  // directory offset
+  test::Put16(eocd, 0);  // comment
+  DWORD written = 0;
+  ASSERT_TRUE(
+      WriteFile(huge.Get(), eocd.data(), static_cast<DWORD>(eocd.size()), &written, nullptr));
+}
+
+// A local failure while unpacking one archive (its folder cannot be made, memory runs out on a
+// huge central directory) fails that archive; the others install.
+TEST_F(Install, AnArchiveThatCannotBeUnpackedHereFailsAlone) {
+  FServer.Files["/files/good.zip"] = PackageZip("good");
+  FServer.Files["/files/bad.zip"] = PackageZip("bad");
+  AddDevice(L"PCI\\GOOD", "/files/good.zip", L"PCI\\VEN_1&DEV_G");
+  ASSERT_TRUE(ForceDirectories(FDir.Path() + L"\\drivers\\unzip"));
+  for (bool folderBlocked : {true, false}) {
+    SCOPED_TRACE(folderBlocked ? "unpack folder blocked" : "central directory of 2 GiB");
+    THandle blocker;
+    if (folderBlocked) {
+      AddDevice(L"PCI\\BAD", "/files/bad.zip", L"PCI\\VEN_1&DEV_B");
+      // A file where the unpack folder must go, held open so it cannot be deleted.
+      blocker.Attach(CreateFileW(Saved(L"unzip\\bad").c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_ALWAYS, 0, nullptr));
+      ASSERT_TRUE(blocker.IsValid());
+    } else {
+      FDevices[2].URL = FServer.Url("/files/huge.zip");
+      FDevices[2].RemFnSize.clear();  // taken as it is on disk
+      FDevices[2].RemFnHash.clear();
+      WriteHugeDirectoryArchive(Saved(L"huge.zip"));
+    }
+    DeleteFileW((FDir.Path() + L"\\BinUtils\\stub_calls.log").c_str());
+    auto t = Run();
+    EXPECT_EQ(t->ErrCode, kInstSomeFailed) << Narrow(t->ErrMsg);
+    ASSERT_EQ(t->UrlList().size(), 2u);
+    EXPECT_EQ(t->UrlList()[0].FileStat, fsGood);
+    EXPECT_EQ(t->UrlList()[1].FileStat, fsUnzipFailed);
+    EXPECT_NE(StubCalls().find("|PCI\\VEN_1&DEV_G|"), std::string::npos) << StubCalls();
+    EXPECT_EQ(t->FailInstDevNames, L"\r\nDevice PCI\\BAD\r\n\r\n");
+  }
+}
+
+// Reports as a download sends them: (archive, bytes, tick count) and the figure then shown
+// (-1: unchanged). Every archive is measured from its own first bytes.
+TEST(InstallText, SpeedIsMeasuredPerArchiveOverWholeSeconds) {
+  struct {
+    int Arc;
+    int64_t Bytes;
+    uint32_t Now;
+    double Shown;
+  } reports[] = {
+      {1, 0, 1000, 0},               {1, 102400, 1100, 0},
+      {1, 204800, 1900, -1},         {1, 1126400, 2100, 1000},  // 900 KiB in 1 s
+      {1, 5120000, 4200, 1950},      // 3900 KiB in 2 s
+      {2, 0, 4300, 0},               {2, 51200, 4400, 0},
+      {2, 102400, 5500, 50},         // the second archive's own 50 KiB in 1 s
+      {3, 204800, 5600, 0},          // a resumed archive starts with its part
+      {3, 409600, 6700, 200},
+      {3, 0, 6800, 0},               // the server ignored the range: started over
+      {3, 20480, 6900, 0},           {3, 40960, 7900, 20},
+      {4, 0, 0xFFFFFD00u, 0},        {4, 30720, 0xFFFFFE00u, 0},
+      {4, 61440, 0x00000200u, 30},   // across the tick count's wrap
+  };
+  TSpeedMeter meter;
+  for (const auto& r : reports) {
+    SCOPED_TRACE(std::to_string(r.Arc) + "/" + std::to_string(r.Bytes));
+    bool changed = meter.Update(r.Arc, r.Bytes, r.Now);
+    EXPECT_EQ(changed, r.Shown >= 0);
+    if (changed) {
+      EXPECT_DOUBLE_EQ(meter.KBps(), r.Shown);
+    }
+  }
+  EXPECT_EQ(SpeedNumberText(1950), L"1950");
+  EXPECT_EQ(SpeedNumberText(0.04), L"0");
 }
 
 TEST(InstallText, ResultWordsAndSizes) {

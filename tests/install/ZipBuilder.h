@@ -17,6 +17,8 @@ struct TZipItem {
   int64_t DeclaredSize = -1;
   int64_t DeclaredCrc = -1;
   bool Zip64 = false;  // sizes and offset in a zip64 extra field
+  // A deflate stream made elsewhere, stored as the entry's body (Data is what it inflates to).
+  std::string Deflated = std::string();
 };
 
 inline void Put16(std::string& s, uint32_t v) {
@@ -51,7 +53,7 @@ inline std::string BuildZip(const std::vector<TZipItem>& items) {
   std::string central;
   bool any64 = false;
   for (const TZipItem& it : items) {
-    std::string body = it.Deflate ? RawDeflate(it.Data) : it.Data;
+    std::string body = !it.Deflated.empty() ? it.Deflated : it.Deflate ? RawDeflate(it.Data) : it.Data;
     uint32_t crc = it.DeclaredCrc >= 0
                        ? static_cast<uint32_t>(it.DeclaredCrc)
                        : static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(it.Data.data()),

@@ -2,10 +2,15 @@
 // with the sanitizers.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "install/formats/SafeNames.h"
 #include "install/formats/ZipReader.h"
+#include "tests/install/DeflateFixtures.h"
 #include "tests/install/ZipBuilder.h"
 
 namespace zel {
@@ -81,6 +86,55 @@ TEST(ZipReader, ExtractsStoredDeflatedFoldersAndZip64) {
   EXPECT_EQ(sink.Files[L"\u00e9t\u00e9.txt"], "utf8 name");
   EXPECT_EQ(lastTotal, 100);
   EXPECT_GT(calls, 3);
+}
+
+// True when inflate, fed the whole stream and 256 KiB of room per call (as the reader does),
+// uses up its input while a full buffer of output is still pending.
+bool InputEndsBeforeOutput(const std::string& stream) {
+  std::vector<unsigned char> in(stream.begin(), stream.end()), out(256 * 1024);
+  z_stream zs{};
+  inflateInit2(&zs, -MAX_WBITS);
+  zs.next_in = in.data();
+  zs.avail_in = static_cast<uInt>(in.size());
+  bool met = false;
+  for (int rc = Z_OK; rc == Z_OK;) {
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out == 0) met = true;
+  }
+  inflateEnd(&zs);
+  return met;
+}
+
+// Streams from another deflater, sized around the reader's output buffer: in some the input
+// runs out while inflate still holds a full buffer of output.
+TEST(ZipReader, InflatesStreamsWhoseInputEndsBeforeTheirOutput) {
+  int inputEndsFirst = 0;
+  for (const test::TDeflateFixture& f : test::kDeflateFixtures) {
+    bool endsFirst = InputEndsBeforeOutput(f.Stream);
+    inputEndsFirst += endsFirst ? 1 : 0;
+    std::string pattern = f.Pattern;
+    SCOPED_TRACE(pattern.substr(0, 10) + " x " + std::to_string(f.Size) + " level " +
+                 std::to_string(f.Level) + (endsFirst ? " (input ends first)" : ""));
+    std::string data;
+    while (data.size() < f.Size) data += pattern;
+    data.resize(f.Size);
+    TZipItem item{"drv.sys", data};
+    item.Deflated = f.Stream;
+    TZipReader r;
+    TMemorySink sink;
+    EXPECT_NO_THROW(Extract(BuildZip({item}), sink, r));
+    const std::string& got = sink.Files[L"drv.sys"];
+    EXPECT_EQ(got.size(), data.size());
+    if (got.size() == data.size()) {
+      EXPECT_TRUE(got == data) << "first difference at "
+                               << std::mismatch(got.begin(), got.end(), data.begin()).first -
+                                      got.begin();
+    }
+  }
+  // The table must keep holding the case, whatever zlib this was built with.
+  EXPECT_GE(inputEndsFirst, 3);
 }
 
 // Each of these archives is refused whole: nothing may be written for any of its entries.
@@ -176,6 +230,34 @@ TEST(SafeNames, UniqueNamesAndUnpackFolders) {
   EXPECT_EQ(UnpackDirName(L"noext"), L"noext");
   EXPECT_EQ(UnpackDirName(L".zip"), L".zip");
   EXPECT_EQ(UnpackDirName(L"aux.zip"), L"_aux");
+}
+
+// NTFS compares names through its upper-case table of UTF-16 code units: names that differ only
+// in case are one file, whatever the script.
+TEST(SafeNames, LetterCaseIsFoldedAsTheFileSystemDoes) {
+  struct {
+    const wchar_t* A;
+    const wchar_t* B;
+    bool Same;
+  } cases[] = {
+      {L"\u0434.zip", L"\u0414.ZIP", true},                      // Cyrillic de
+      {L"\u03c3\u03c4.zip", L"\u03a3\u03a4.zip", true},         // Greek
+      {L"\u0151\u0107.cab", L"\u0150\u0106.cab", true},         // Latin Extended-A
+      {L"\u00ff.zip", L"\u0178.zip", true},                      // y with diaeresis
+      {L"\u0561.zip", L"\u0531.zip", true},                      // Armenian
+      {L"\uff41.zip", L"\uff21.zip", true},                      // fullwidth a
+      {L"\u00df.zip", L"\u1e9e.zip", false},                     // sharp s has no upper case
+      {L"k.zip", L"\u212a.zip", false},                          // Kelvin sign is its own
+      {L"\u00e9.zip", L"e.zip", false},                          // accents are not folded
+      {L"\u0434.zip", L"\u0434.zip.", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameNameNoCase(c.A, c.B), c.Same) << c.B;
+    EXPECT_EQ(UniqueName(c.A, {c.B}) != c.A, c.Same) << c.B;
+  }
+  EXPECT_EQ(UniqueName(L"\u0434.zip", {L"\u0414.zip"}), L"\u0434~2.zip");
+  EXPECT_EQ(UnpackDirName(UniqueName(L"\u0434.zip", {L"\u0414.zip", L"\u0434~2.ZIP"})),
+            L"\u0434~3");
 }
 
 TEST(SafeNames, RelativePaths) {

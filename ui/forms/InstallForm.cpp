@@ -104,7 +104,7 @@ bool TDrvInstallForm::DoInstall() {
   FDownProg.SetTextFormat(L"%d%%");
   ReloadGaugeTextures(FDownProg);
   FCurrProgBg = 0;
-  FDownCurLastBytes = 0;
+  FSpeed.Reset();
   FResults.clear();
   FLastMessage.clear();
   BtnCancelIm.SetEnabled(true);
@@ -184,7 +184,7 @@ void TDrvInstallForm::ResetProgressTexts() {
   Label4.SetText(L"");
   Label5.SetText(L"");
   FDownProg.SetValue(0);
-  FDownCurLastBytes = 0;
+  FSpeed.Reset();
 }
 
 void TDrvInstallForm::StartGaugeAnimation() {
@@ -271,27 +271,8 @@ void TDrvInstallForm::ShowDownloadProgress(const TInstallProgress& p) {
   Label5.SetText(Size(p.DownCurBytes) + L" " + lang::Msg(L"strrsFrom") + L" " + Size(p.DownTotBytes));
   Label3.SetText(Size(p.DownTotBytes) + L" (" + lang::Msg(L"strrsTotFilesSize") + L" " + Size(p.TotReqSize) + L")");
   Label10.SetText(FitLabelText(p.DevNames));
-  // The speed is the average over the last interval of at least one whole second.
-  const DWORD now = GetTickCount();
-  if (FDownCurLastBytes == 0) {
-    Label4.SetText(L"0 " + lang::Msg(L"strrsKilobytesSec"));
-    FDownCurLastBytes = p.DownCurBytes;
-    FLastSpeedMeasTime = now;
-    return;
-  }
-  const DWORD seconds = (now - FLastSpeedMeasTime) / 1000;
-  if (seconds == 0) return;
-  const double kbs = (p.DownCurBytes - FDownCurLastBytes) / 1024.0 / seconds;
-  const long tenths = static_cast<long>(kbs * 10 + 0.5);
-  std::wstring num = std::to_wstring(tenths / 10);
-  if (tenths % 10 != 0) {
-    wchar_t sep[8] = L".";
-    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, 8);
-    num += sep + std::to_wstring(tenths % 10);
-  }
-  Label4.SetText(num + L" " + lang::Msg(L"strrsKilobytesSec"));
-  FDownCurLastBytes = p.DownCurBytes;
-  FLastSpeedMeasTime = now;
+  if (FSpeed.Update(p.ArcNum, p.DownCurBytes, GetTickCount()))
+    Label4.SetText(SpeedNumberText(FSpeed.KBps()) + L" " + lang::Msg(L"strrsKilobytesSec"));
 }
 
 void TDrvInstallForm::ShowUnpackProgress(const TInstallProgress& p) {
@@ -333,6 +314,14 @@ void TDrvInstallForm::InstallThreadDone(TDrvInstallThread& t) {
     if (!t.FatalError.empty() && m.Kind != TInstallMessageKind::Error)
       m = {TInstallMessageKind::Error, L"strrsUnknownErrorEx", L"[CODE]", std::to_wstring(kInstFault) + L": " + t.FatalError};
     if (m.Kind != TInstallMessageKind::None) FLastMessage = ReplaceFirst(lang::Msg(m.TextId), m.Placeholder, m.Value);
+    auto askRestart = [this](const std::wstring& text) {
+      if (ShowRebootPrompt(text) == kMrOk) {
+        if (RestartWindowsFn) RestartWindowsFn();
+        else RestartWindows(EWX_REBOOT);
+        NeedRescan = false;
+        if (EndProgram) EndProgram();
+      }
+    };
     switch (m.Kind) {
       case TInstallMessageKind::Info:
         ShowCommonInfo(FLastMessage);
@@ -341,16 +330,13 @@ void TDrvInstallForm::InstallThreadDone(TDrvInstallThread& t) {
         ShowCommonError(FLastMessage);
         break;
       case TInstallMessageKind::RebootPrompt:
-        if (ShowRebootPrompt(FLastMessage) == kMrOk) {
-          if (RestartWindowsFn) RestartWindowsFn();
-          else RestartWindows(EWX_REBOOT);
-          NeedRescan = false;
-          if (EndProgram) EndProgram();
-        }
+        askRestart(FLastMessage);
         break;
       case TInstallMessageKind::None:
         break;
     }
+    // Some devices failed, the others need a restart: the failures were shown first.
+    if (m.ThenRebootPrompt) askRestart(lang::Msg(L"strrsNeedRebootDialog"));
   }
   DrvInstThreadWork = false;
   SetModalResult(kMrOk);

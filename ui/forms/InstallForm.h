@@ -9,6 +9,7 @@
 #include "core/worker/Worker.h"
 #include "install/InstallThread.h"
 #include "install/InstallView.h"
+#include "install/SpeedMeter.h"
 #include "ui/forms/FormFrame.h"
 #include "ui/widgets/Form.h"
 
@@ -101,9 +102,7 @@ class TDrvInstallForm : public TForm, public TInstallView {
   int FCurrProgBg = 0;
   bool FEnding = false;  // the end handler runs
   std::wstring FLastProgrText;
-  // Speed: bytes and time of the last measurement.
-  int64_t FDownCurLastBytes = 0;
-  DWORD FLastSpeedMeasTime = 0;
+  TSpeedMeter FSpeed;
   std::vector<std::wstring> FResults;
   std::wstring FLastMessage;
 };

@@ -94,7 +94,7 @@ const std::vector<std::wstring>& MessageIds() {
       L"strrsSystemNotScanned", L"strrsErrorCode", L"strrsUnknownError", L"strrsErrorLevel",
       L"strrsNeedAdminPriv", L"strrsNeedRebootDialog", L"strrsNoFreeSpace",
       L"strrsDrvInstallComplete", L"strrsAreSureCancellInstall", L"strrsInstCancelPartial",
-      L"strrsInstCancelFull", L"strrsUnknownErrorEx", L"strrsNoSavedResults",
+      L"strrsInstSomeFailed", L"strrsInstCancelFull", L"strrsUnknownErrorEx", L"strrsNoSavedResults",
       L"strrsInstCancelling", L"strrsBackupStopping", L"strrsBackupStopped", L"strrsBackupFailed",
       L"strrsElevatedOtherAccount",
   };
