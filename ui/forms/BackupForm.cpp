@@ -5,10 +5,15 @@
 #include "ui/dialogs/InfoForm.h"
 #include "ui/lang/Lang.h"
 
+// needs the Windows types declared first
+#include <shlobj.h>
+
 namespace zel::ui {
 
 std::wstring ChooseFolderWithShell(HWND owner, const std::wstring& title) {
-  return BrowseForFolder(title, owner);
+  // The edit box lets a user type or paste a path (a network share, a deep folder) instead of
+  // walking the tree to it.
+  return BrowseForFolder(title, owner, BIF_EDITBOX);
 }
 
 TDrvBkpForm::TDrvBkpForm(HWND owner) {
