@@ -100,13 +100,13 @@ int64_t GetFreeDiskSpaceMB(const std::wstring& path) {
   return std::llround(static_cast<double>(free.QuadPart) / 1024.0 / 1024.0);
 }
 
-std::wstring BrowseForFolder(const std::wstring& title, HWND owner, UINT extraFlags) {
+std::wstring BrowseForFolder(const std::wstring& title, HWND owner) {
   // The new dialog style needs COM on this thread.
   TComApartment com;
   BROWSEINFOW bi{};
   bi.hwndOwner = owner;
   bi.lpszTitle = title.c_str();
-  bi.ulFlags = BIF_NEWDIALOGSTYLE | BIF_RETURNONLYFSDIRS | extraFlags;
+  bi.ulFlags = BIF_NEWDIALOGSTYLE | BIF_RETURNONLYFSDIRS;
   std::wstring result;
   if (LPITEMIDLIST pidl = SHBrowseForFolderW(&bi)) {
     wchar_t path[MAX_PATH + 1] = L"";

@@ -27,9 +27,8 @@ int64_t GetFileSizeByName(const std::wstring& fileName);
 // number. Raises EOSError when the volume cannot be queried.
 int64_t GetFreeDiskSpaceMB(const std::wstring& path);
 
-// The shell's folder chooser (new style, file-system folders only, plus extraFlags such as
-// BIF_EDITBOX); empty when cancelled.
-std::wstring BrowseForFolder(const std::wstring& title, HWND owner = nullptr, UINT extraFlags = 0);
+// The shell's folder chooser (new style, file-system folders only); empty when cancelled.
+std::wstring BrowseForFolder(const std::wstring& title, HWND owner = nullptr);
 
 // The printing system's printer-driver and print-processor folders (local machine, default
 // environment); raises EOSError when the spooler does not answer.
