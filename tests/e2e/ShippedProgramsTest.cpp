@@ -258,6 +258,7 @@ TEST_F(ShippedPrograms, UpdateDriverOnOneRowThenUpdateAllRunTheProgramsOwnHelper
   ASSERT_TRUE(p.Start());
   ASSERT_TRUE(p.Scan());
   ASSERT_GE(p.OfferCount(), 2);
+  Shot(p.Main(), L"results");
 
   ClickFirstRow(p.Main(), kUpdateButton);
   std::wstring text;
