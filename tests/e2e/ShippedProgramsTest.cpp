@@ -298,6 +298,9 @@ TEST_F(ShippedPrograms, UpdateDriverOnOneRowThenUpdateAllRunTheProgramsOwnHelper
   Shot(box, L"install-all-done");
   report = InstalledByReport();
   EXPECT_EQ(static_cast<int>(report.size()), offers) << WideToUtf8(text);
+  // An offer hidden earlier in the session is not installed with the rest.
+  for (const THiddenOffer& h : THiddenOffers(m.Store).List())
+    for (const TReportLine& line : report) EXPECT_NE(Upper(line.UID), Upper(h.DeviceUID));
   for (const TReportLine& line : report) {
     EXPECT_EQ(line.Result, L"SUCCESS (0)") << WideToUtf8(line.UID);
     EXPECT_EQ(fixture.count(Upper(line.UID)), 1u) << WideToUtf8(line.UID);
