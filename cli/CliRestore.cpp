@@ -92,7 +92,7 @@ int RunRestore(const TParsedArgs& args) {
   options.DebugSwitch = IsDebugMode() || m.Vars.ExtInstDebug;
   options.Log = [](const std::wstring& line) { DebugLog(L"  TRestore " + line); };
   THelperSet helpers = WriteHelpers(
-      m.Vars.PTmpDir + L"BinUtils",
+      HelperFolder(m.Vars),
       m.Settings.devput32util.empty() ? L"devput32.exe" : m.Settings.devput32util,
       m.Settings.devput64util.empty() ? L"devput64.exe" : m.Settings.devput64util,
       HelperBytesFromResources);

@@ -75,14 +75,18 @@ std::string HelperBytesFromResources(const std::wstring& resourceName) {
   return *data;
 }
 
+std::wstring HelperFolder(const TSysVars& vars) { return vars.PTmpDir + L"BinUtils\\"; }
+
+std::wstring HelperLogPath(const TSysVars& vars) { return HelperFolder(vars) + L"devput_32_64.log"; }
+
 THelperSet WriteHelpers(const std::wstring& folder, const std::wstring& name32,
                         const std::wstring& name64, const THelperBytesSource& source) {
   if (!IsPlainFileName(name32) || !IsPlainFileName(name64))
     throw std::invalid_argument("helper names must be plain file names");
   if (!ForceDirectories(folder)) RaiseLastOSError(L"CreateDirectoryW");
   THelperSet set;
-  set.Bytes32 = source(L"devput32");
-  set.Bytes64 = source(L"devput64");
+  set.Bytes32 = source(kHelper32Resource);
+  set.Bytes64 = source(kHelper64Resource);
   set.Path32 = WriteOne(folder, name32, set.Bytes32);
   set.Path64 = WriteOne(folder, name64, set.Bytes64);
   return set;

@@ -30,7 +30,12 @@ constexpr uint32_t kHelperRunFailed = 12345;         // the helper could not be 
 constexpr uint32_t kInfNotFoundCode = 100;
 extern const wchar_t kInfNotFoundText[];  // "INF FILE NOT FOUND"
 
-// The bytes of one helper by its resource name ("devput32", "devput64"). The program reads
+// The helpers' resource names ("devput32", "devput64"), defined only by the object that carries
+// the resources (zel_helper_res): the engine does not link without them.
+extern const wchar_t kHelper32Resource[];
+extern const wchar_t kHelper64Resource[];
+
+// The bytes of one helper by its resource name (kHelper32Resource, kHelper64Resource). The program reads
 // its own RCDATA; tests supply stub helpers here.
 using THelperBytesSource = std::function<std::string(const std::wstring& resourceName)>;
 // RCDATA of the running program; raises EOSError (ERROR_RESOURCE_NAME_NOT_FOUND) when missing.
@@ -43,7 +48,12 @@ struct THelperSet {
   std::string Bytes64;
 };
 
-// Writes "devput32" and "devput64" into folder (created with its parents) under the names
+// The folder the helpers are written to and run from: PTmpDir + "BinUtils\".
+std::wstring HelperFolder(const TSysVars& vars);
+// The helpers' one-run log: they keep it in their current folder, which is their own.
+std::wstring HelperLogPath(const TSysVars& vars);
+
+// Writes both helpers' resources into folder (created with its parents) under the names
 // name32 and name64 (plain file names, from the embedded constants), replacing what is there.
 // Raises EOSError when a file cannot be written, std::invalid_argument for a name that is not
 // a plain file name.

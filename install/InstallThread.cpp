@@ -69,7 +69,7 @@ TDrvInstallThread::TDrvInstallThread(TInstallEnv env, TInstallView& view)
       start = end + 2;
     }
   }
-  std::wstring binUtils = FEnv.Vars->PTmpDir + L"BinUtils";
+  std::wstring binUtils = HelperFolder(*FEnv.Vars);
   FElevated = RunsAsAdministrator();
   if (FElevated && ForceDirectories(binUtils)) SecureFolder(binUtils);
   FHelpers = WriteHelpers(binUtils, FEnv.Devput32Name, FEnv.Devput64Name, FEnv.HelperBytes);

@@ -2,13 +2,94 @@
 
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
+#include "core/win/Com.h"
 #include "ui/dialogs/InfoForm.h"
 #include "ui/lang/Lang.h"
 
+// needs the Windows types declared first
+#include <shlobj.h>
+
 namespace zel::ui {
 
+namespace {
+
+// The chooser has an edit box so that a path can be typed or pasted (a network share, a deep
+// folder, one that does not exist yet) instead of walked to in the tree. Windows' own dialog
+// takes a typed path of an existing folder, Wine's ignores the box and returns the selection,
+// and neither takes a folder yet to be made; so the box is read when OK is pressed, and a full
+// path there wins over the selection. A plain name (the dialog shows the selected folder's name
+// there) is left to the dialog. StartBackup makes a typed folder like any other.
+constexpr wchar_t kChooserProp[] = L"ZelFolderChooser";
+
+struct TChooserState {
+  WNDPROC Original = nullptr;
+  std::wstring Typed;
+};
+
+bool IsFullPath(const std::wstring& p) {
+  return (p.size() >= 3 && iswalpha(p[0]) && p[1] == L':' && p[2] == L'\\') || p.compare(0, 2, L"\\\\") == 0;
+}
+
+BOOL CALLBACK FindEditProc(HWND w, LPARAM p) {
+  wchar_t cls[16] = L"";
+  GetClassNameW(w, cls, 16);
+  if (_wcsicmp(cls, L"Edit") != 0 || !IsWindowVisible(w)) return TRUE;
+  *reinterpret_cast<HWND*>(p) = w;
+  return FALSE;
+}
+
+std::wstring TypedText(HWND dialog) {
+  HWND edit = nullptr;
+  EnumChildWindows(dialog, FindEditProc, reinterpret_cast<LPARAM>(&edit));
+  if (!edit) return L"";
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(edit, &text[0], static_cast<int>(text.size()))));
+  const size_t first = text.find_first_not_of(L" \t"), last = text.find_last_not_of(L" \t");
+  return first == std::wstring::npos ? L"" : text.substr(first, last - first + 1);
+}
+
+LRESULT CALLBACK ChooserProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* state = static_cast<TChooserState*>(GetPropW(dialog, kChooserProp));
+  if (!state) return DefWindowProcW(dialog, msg, wParam, lParam);
+  const WNDPROC original = state->Original;
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) state->Typed = TypedText(dialog);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    RemovePropW(dialog, kChooserProp);
+  }
+  return CallWindowProcW(original, dialog, msg, wParam, lParam);
+}
+
+int CALLBACK ChooserCallback(HWND dialog, UINT msg, LPARAM, LPARAM data) {
+  if (msg == BFFM_INITIALIZED) {
+    auto* state = reinterpret_cast<TChooserState*>(data);
+    SetPropW(dialog, kChooserProp, state);
+    state->Original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChooserProc)));
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::wstring ChooseFolderWithShell(HWND owner, const std::wstring& title) {
-  return BrowseForFolder(title, owner);
+  // The new dialog style needs COM on this thread.
+  TComApartment com;
+  TChooserState state;
+  BROWSEINFOW bi{};
+  bi.hwndOwner = owner;
+  bi.lpszTitle = title.c_str();
+  bi.ulFlags = BIF_NEWDIALOGSTYLE | BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
+  bi.lpfn = ChooserCallback;
+  bi.lParam = reinterpret_cast<LPARAM>(&state);
+  std::wstring result;
+  if (LPITEMIDLIST pidl = SHBrowseForFolderW(&bi)) {
+    wchar_t path[MAX_PATH + 1] = L"";
+    if (SHGetPathFromIDListW(pidl, path)) result = path;
+    CoTaskMemFree(pidl);
+    if (IsFullPath(state.Typed) && state.Typed.size() <= MAX_PATH) result = state.Typed;
+  }
+  return result;
 }
 
 TDrvBkpForm::TDrvBkpForm(HWND owner) {
