@@ -83,6 +83,18 @@ void CALLBACK AnswerDialogs(HWND, UINT, UINT_PTR, DWORD) {
   PostMessageW((cancel ? dialog.BtnCancel() : dialog.BtnOK()).Hwnd(), BM_CLICK, 0, 0);
 }
 
+// A test's own step, run after each message sent to a window of this thread as well as on the
+// timer (see the backup stop below).
+LRESULT CALLBACK AfterSentMessage(int code, WPARAM wp, LPARAM lp) {
+  static bool inside = false;
+  if (code == HC_ACTION && !inside && gDialogs.OnTick) {
+    inside = true;
+    gDialogs.OnTick();
+    inside = false;
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
 class Forms : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -566,7 +578,13 @@ TEST_F(Forms, BackupIntoAChosenFolderStopsAndRefusesAFolderThatCannotBeMade) {
       EXPECT_FALSE(bkp.StopEnabled());
       EXPECT_TRUE(IsWindowVisible(bkp.Hwnd()));
     };
+    // The worker hands each device's progress over by a sent message, which goes before any
+    // timer: on a quiet machine a whole run can finish between two ticks. The step is also
+    // taken after every sent message, so the stop lands at the second device without fail.
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROCRET, AfterSentMessage, nullptr,
+                                   GetCurrentThreadId());
     form.BackupButtonClick();
+    UnhookWindowsHookEx(hook);
     gDialogs.OnTick = nullptr;
     ASSERT_TRUE(stopped);
     EXPECT_EQ(bkp.LastOutcome(), TBackupOutcome::Stopped);
