@@ -232,8 +232,7 @@ int TDrvInstallThread::DownloadArchives() {
     try {
       req.RunQuery();
     } catch (const std::exception& e) {
-      Log(L"Download error, url: " + a.URL + L". " +
-          std::wstring(e.what(), e.what() + strlen(e.what())));
+      Log(L"Download error, url: " + a.URL + L". " + ExceptionText(e));
       continue;
     }
     if (req.ReqErrCode() > 0) {
@@ -277,9 +276,9 @@ bool TDrvInstallThread::ExtractArchive(TArcUrlItem& a, const std::wstring& folde
     reader.ExtractAll(sink);
     return true;
   } catch (const EZipAbort& e) {
-    Log(L"EZipAbort: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+    Log(L"EZipAbort: " + ExceptionText(e));
   } catch (const EZipError& e) {
-    Log(L"EZipError: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+    Log(L"EZipError: " + ExceptionText(e));
   } catch (const EOSError& e) {
     Log(L"EOSError: " + e.Text());
   }
@@ -299,7 +298,7 @@ int TDrvInstallThread::UnpackArchives() {
       uint64_t s = reader.TotalUnpackedSize();
       total = s > UINT64_MAX - total ? UINT64_MAX : total + s;
     } catch (const EZipError& e) {
-      Log(L"EZipError: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+      Log(L"EZipError: " + ExceptionText(e));
     }
   }
   int64_t required = total >= (1ull << 62) ? (int64_t(1) << 42)
