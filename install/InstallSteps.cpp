@@ -233,8 +233,7 @@ int TDrvInstallThread::DownloadArchives() {
     try {
       req.RunQuery();
     } catch (const std::exception& e) {
-      Log(L"Download error, url: " + a.URL + L". " +
-          std::wstring(e.what(), e.what() + strlen(e.what())));
+      Log(L"Download error, url: " + a.URL + L". " + ExceptionText(e));
       continue;
     }
     if (req.ReqErrCode() > 0) {
@@ -278,16 +277,16 @@ bool TDrvInstallThread::ExtractArchive(TArcUrlItem& a, const std::wstring& folde
     reader.ExtractAll(sink);
     return true;
   } catch (const EZipAbort& e) {
-    Log(L"EZipAbort: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+    Log(L"EZipAbort: " + ExceptionText(e));
   } catch (const EZipError& e) {
-    Log(L"EZipError: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+    Log(L"EZipError: " + ExceptionText(e));
   } catch (const EOSError& e) {
     Log(L"EOSError: " + e.Text());
   } catch (const std::bad_alloc&) {
     // An archive too big for this process's memory fails alone; the others still install.
     Log(L"std::bad_alloc: out of memory unpacking " + a.DestFn);
   } catch (const std::exception& e) {
-    Log(L"std::exception: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+    Log(L"std::exception: " + ExceptionText(e));
   }
   return false;
 }
@@ -305,11 +304,10 @@ int TDrvInstallThread::UnpackArchives() {
       uint64_t s = reader.TotalUnpackedSize();
       total = s > UINT64_MAX - total ? UINT64_MAX : total + s;
     } catch (const EZipError& e) {
-      Log(L"EZipError: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+      Log(L"EZipError: " + ExceptionText(e));
     } catch (const std::exception& e) {
       // Out of memory reading a huge directory: the extraction will fail this archive alone.
-      Log(L"Unpacked size unknown for " + a.DestFn + L": " +
-          std::wstring(e.what(), e.what() + strlen(e.what())));
+      Log(L"Unpacked size unknown for " + a.DestFn + L": " + ExceptionText(e));
     }
   }
   int64_t required = total >= (1ull << 62) ? (int64_t(1) << 42)

@@ -20,6 +20,11 @@ void RaiseLastOSError(const wchar_t* api) {
 
 void RaiseOSError(const wchar_t* api, DWORD code) { throw EOSError(api, code); }
 
+std::wstring ExceptionText(const std::exception& e) {
+  if (const auto* os = dynamic_cast<const EOSError*>(&e)) return os->Text();
+  return Utf8ToWide(e.what());
+}
+
 std::wstring SysErrorText(DWORD code) {
   wchar_t* buf = nullptr;
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

@@ -23,10 +23,56 @@ void TGdiObject::Attach(HGDIOBJ h) {
 
 void TGdiObject::Reset() {
   if (FObject) {
+    if (TSelectObject::HeldByGuardedDC(FObject)) LiveAdd(TLiveKind::GdiReleasedWhileSelected);
     DeleteObject(FObject);
     FObject = nullptr;
     LiveRelease(TLiveKind::GdiObject);
   }
+}
+
+namespace {
+// The innermost live guard of this thread; each guard links to the one made before it.
+thread_local TSelectObject* gInnermostGuard = nullptr;
+}  // namespace
+
+TSelectObject::TSelectObject(HDC dc, HGDIOBJ object) : FDC(dc), FOuter(gInnermostGuard) {
+  gInnermostGuard = this;
+  Select(object);
+}
+
+TSelectObject::~TSelectObject() {
+  if (FOld) SelectObject(FDC, FOld);
+  // Scoped guards end in reverse order; unlink by search all the same, so a guard that outlives
+  // a later one cannot leave a dangling link behind.
+  for (TSelectObject** link = &gInnermostGuard; *link; link = &(*link)->FOuter) {
+    if (*link == this) {
+      *link = FOuter;
+      break;
+    }
+  }
+}
+
+void TSelectObject::Select(HGDIOBJ object) {
+  if (!object) return;
+  HGDIOBJ previous = SelectObject(FDC, object);
+  if (!FOld) FOld = previous;
+  FSelected = object;
+}
+
+bool TSelectObject::HeldByGuardedDC(HGDIOBJ object) {
+  if (!gInnermostGuard) return false;
+  UINT kind = 0;
+  switch (GetObjectType(object)) {
+    case OBJ_FONT: kind = OBJ_FONT; break;
+    case OBJ_BITMAP: kind = OBJ_BITMAP; break;
+    case OBJ_BRUSH: kind = OBJ_BRUSH; break;
+    case OBJ_PEN:
+    case OBJ_EXTPEN: kind = OBJ_PEN; break;
+    default: return false;
+  }
+  for (const TSelectObject* g = gInnermostGuard; g; g = g->FOuter)
+    if (GetCurrentObject(g->FDC, kind) == object) return true;
+  return false;
 }
 
 TRegion& TRegion::operator=(TRegion&& other) noexcept {

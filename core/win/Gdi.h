@@ -86,19 +86,33 @@ class TWindowDC {
   HDC FDC;
 };
 
-// Selects an object into a DC and puts the previous one back in the destructor.
+// Selects an object into a DC and puts the previous one back in the destructor. While a guard
+// lives, its DC is watched: an owner released while that DC still holds its object is counted
+// (TLiveKind::GdiReleasedWhileSelected). Windows refuses to delete a selected object, so such an
+// owner leaks there; Wine deletes it anyway and would hide the fault. Guards are scoped: the last
+// one made on a thread is the first to go.
 class TSelectObject {
  public:
-  TSelectObject(HDC dc, HGDIOBJ object) : FDC(dc), FOld(object ? SelectObject(dc, object) : nullptr) {}
-  ~TSelectObject() {
-    if (FOld) SelectObject(FDC, FOld);
-  }
+  TSelectObject(HDC dc, HGDIOBJ object);
+  ~TSelectObject();
   TSelectObject(const TSelectObject&) = delete;
   TSelectObject& operator=(const TSelectObject&) = delete;
 
+  // Selects another object into the same DC; the destructor still puts back the one the DC
+  // held before the guard.
+  void Select(HGDIOBJ object);
+  HDC DC() const { return FDC; }
+  // What this guard selected last (null when nothing).
+  HGDIOBJ Selected() const { return FSelected; }
+
  private:
+  friend class TGdiObject;
+  // True when the DC of a guard of this thread holds object right now.
+  static bool HeldByGuardedDC(HGDIOBJ object);
   HDC FDC;
-  HGDIOBJ FOld;
+  HGDIOBJ FOld = nullptr;
+  HGDIOBJ FSelected = nullptr;
+  TSelectObject* FOuter = nullptr;
 };
 
 // A 32-bit top-down DIB section with premultiplied alpha; Bits() points at width*height pixels

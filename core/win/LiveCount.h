@@ -20,6 +20,9 @@ enum class TLiveKind : int {
   DevInfoSet,
   RegKey,
   CryptContext,
+  // Not an owner kind: the number of GDI owners released while a guarded DC still held their
+  // object (core/win/Gdi.h). It only grows, and must stay 0.
+  GdiReleasedWhileSelected,
   Count_  // keep last
 };
 

@@ -69,7 +69,7 @@ int wmain(int argc, wchar_t** argv) {
       zel::UnloadConfigManagerApi();
     }
   } catch (const std::exception& e) {
-    Print(L"unexpected fault: " + zel::AnsiToWide(e.what()) + L"\r\n");
+    Print(L"unexpected fault: " + zel::ExceptionText(e) + L"\r\n");
     return 1;
   }
   return 0;

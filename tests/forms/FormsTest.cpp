@@ -183,7 +183,7 @@ class Forms : public ::testing::Test {
   // The device of the results page's row.
   std::wstring RowUID(int row) {
     intptr_t index = FForm->DrvGrid().Cell(0, row).Object;
-    return FForm->DrvList()[static_cast<int>(index) - 1].DeviceUID;
+    return FForm->DrvList()[static_cast<int>(index)].DeviceUID;
   }
   int Offers() {
     int n = 0;

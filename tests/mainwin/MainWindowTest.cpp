@@ -169,10 +169,10 @@ TEST_F(MainWindow, ScanFromTheButtonListsTheOffersInShowOrderInThreeLanguages) {
     ASSERT_EQ(form.DrvGrid().RowCount(), static_cast<int>(expected.size()));
     for (int r = 0; r < form.DrvGrid().RowCount(); ++r) {
       EXPECT_EQ(form.DrvGrid().Cell(0, r).Text, expected[static_cast<size_t>(r)]) << "row " << r;
-      // Each row points at its device record.
-      intptr_t index = form.DrvGrid().Cell(0, r).Object;
-      ASSERT_GE(index, 1);
-      EXPECT_EQ(form.DrvList()[static_cast<int>(index) - 1].DevName, expected[static_cast<size_t>(r)]);
+      // Each row draws its own device.
+      ui::TMainForm::TDrvRowLines lines;
+      ASSERT_TRUE(form.DrvRowLines(r, lines)) << "row " << r;
+      EXPECT_EQ(lines.Name, expected[static_cast<size_t>(r)]) << "row " << r;
     }
     Shot(std::wstring(language.Code) + L"-results");
   }
@@ -275,7 +275,8 @@ TEST_F(MainWindow, HidingAnOfferFromItsRowTakesItOutOfTheResultsAndTheCounts) {
   ASSERT_GE(offers, 2);
   EXPECT_EQ(Machine().Settings.odDrivers, offers);
   const std::wstring name = form.DrvGrid().Cell(0, 0).Text;
-  const std::wstring uid = form.DrvList()[static_cast<int>(form.DrvGrid().Cell(0, 0).Object) - 1].DeviceUID;
+  // The list counts its positions from 1, as the row's object does.
+  const std::wstring uid = form.DrvList()[static_cast<int>(form.DrvGrid().Cell(0, 0).Object)].DeviceUID;
 
   // A click on the row's update button area does not hide; a click on the link does.
   RECT cell = form.DrvGrid().CellRect(2, 0);

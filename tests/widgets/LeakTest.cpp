@@ -83,5 +83,31 @@ TEST(Leaks, TheCheckSeesADeliberateLeak) {
   EXPECT_NE(std::string::npos, diff.find("GdiObject +2")) << diff;  // the font, the kept label's font
 }
 
+// Windows refuses to delete an object a DC still holds (the owner then leaks it); Wine deletes it
+// anyway. The count sees it while a select guard watches the DC, also when the object got there
+// by a plain SelectObject under the guard.
+TEST(Leaks, TheCheckSeesAnOwnerReleasedWhileItsDCHoldsIt) {
+  auto released = [] { return LiveCount(TLiveKind::GdiReleasedWhileSelected); };
+  const LONG before = released();
+  TMemoryDC dc;
+  TGdiObject outlives = CreateUiFont(TFontSpec{});
+  {
+    TGdiObject first = CreateUiFont(TFontSpec{});
+    TSelectObject guard(dc.Get(), first.Get());
+    first.Reset();
+    EXPECT_EQ(released(), before + 1) << "released through the guard's own selection";
+    TGdiObject plain = CreateUiFont(TFontSpec{});
+    SelectObject(dc.Get(), plain.Get());
+    plain = CreateUiFont(TFontSpec{});  // the assignment releases the font the DC holds
+    EXPECT_EQ(released(), before + 2) << "released after a plain SelectObject";
+    guard.Select(outlives.Get());
+    plain.Reset();  // no longer in the DC
+    EXPECT_EQ(released(), before + 2);
+  }
+  // The guard has put the DC's own font back: releasing the other one now is right.
+  outlives.Reset();
+  EXPECT_EQ(released(), before + 2);
+}
+
 }  // namespace
 }  // namespace zel::ui

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/DebugLog.h"
+#include "core/win/Error.h"
 #include "ui/dialogs/InfoForm.h"
 #include "ui/dialogs/Restart.h"
 #include "ui/lang/Lang.h"
@@ -117,10 +118,9 @@ bool TDrvInstallForm::DoInstall() {
   try {
     t = new TDrvInstallThread(MakeEnv(), *this);
   } catch (const std::exception& e) {
-    std::string what = e.what();
-    DebugLog(L"  TDrvInstallForm the install worker could not start: " + std::wstring(what.begin(), what.end()));
-    FLastMessage = ReplaceFirst(lang::Msg(L"strrsUnknownErrorEx"), L"[CODE]",
-                                std::to_wstring(kInstFault) + L": " + std::wstring(what.begin(), what.end()));
+    const std::wstring what = ExceptionText(e);
+    DebugLog(L"  TDrvInstallForm the install worker could not start: " + what);
+    FLastMessage = ReplaceFirst(lang::Msg(L"strrsUnknownErrorEx"), L"[CODE]", std::to_wstring(kInstFault) + L": " + what);
     ShowCommonError(FLastMessage);
     return false;
   }

@@ -57,7 +57,7 @@ bool TMainForm::DrawClassIcon(HDC dc, const std::wstring& guid, const char* suff
     return true;
   }
   int idx = FindGUIDIndex(guid, FGuidList);
-  if (idx >= 0 && FGuidList[idx].IconHandle) {
+  if (idx >= 1 && FGuidList[idx].IconHandle) {
     DrawIconEx(dc, x, y, static_cast<HICON>(FGuidList[idx].IconHandle), 32, 32, 0, nullptr, DI_NORMAL);
     return true;
   }
@@ -74,7 +74,7 @@ void TMainForm::DrawClassCell(HDC dc, int col, int row, const RECT& r) {
   if (col == 0) {
     int index = static_cast<int>(ts5sgGuidList.Cell(0, row).Object);
     if (index < 1 || index > FGuidList.Count()) return;
-    std::wstring guid = FGuidList[index - 1].ClassGUID;
+    std::wstring guid = FGuidList[index].ClassGUID;
     // A class without a GUID is shown with the icon of the class for other devices.
     if (guid == L"{00000000-0000-0000-0000-000000000000}") guid = L"{4D36E97E-E325-11CE-BFC1-08002BE10318}";
     DrawClassIcon(dc, guid, "U", r.left + 14, r.top + 5);
@@ -98,58 +98,82 @@ void TMainForm::Fillts6sgDrvList() {
   g.SetColWidth(3, 13);
   g.SetVScrollVisible(scroll);
   int rows = 0;
-  for (int i = 0; i < FDrvList.Count(); ++i) {
+  for (int i = 1; i <= FDrvList.Count(); ++i) {
     const TDrvRec& d = FDrvList[i];
     if (d.nDriverDate.empty() || d.Hidden) continue;
     g.SetRowCount(++rows);
     g.ClearRow(rows - 1);
     g.SetCellText(0, rows - 1, d.DevName);
-    g.SetCellObject(0, rows - 1, i + 1);
+    g.SetCellObject(0, rows - 1, i);
   }
   g.SetTopRow(0);
   g.Invalidate();
 }
 
+int TMainForm::DrvRowDevice(int row) const {
+  const int index = static_cast<int>(ts6SgDrvList.Cell(0, row).Object);
+  return index >= 1 && index <= FDrvList.Count() ? index : 0;
+}
+
+bool TMainForm::DrvRowLines(int row, TDrvRowLines& lines) const {
+  const int index = DrvRowDevice(row);
+  if (index == 0) return false;
+  const TDrvRec& d = FDrvList[index];
+  lines.Name = d.DevName;
+  lines.Category = lang::Msg(L"strrsCategory") + L" " + d.ClassName;
+  lines.Versions[0] = lang::Msg(L"strrsInstalledVersion") + L" ";
+  lines.Versions[1] = d.FriendlyDriverDate.empty() ? lang::Msg(L"strrsUnknown")
+                                                   : d.DriverVersion + L" (" + d.FriendlyDriverDate + L")";
+  lines.Versions[2] = L" " + lang::Msg(L"strrsUpdateToVersion") + L" ";
+  lines.Versions[3] =
+      d.nDriverVersion + L" (" + (d.FriendlynDriverDate.empty() ? d.nDriverDate : d.FriendlynDriverDate) + L")";
+  return true;
+}
+
 void TMainForm::DrawDrvCell(HDC dc, int col, int row, const RECT& r) {
   if (!FRowBackDrv.Empty()) FRowBackDrv.Draw(dc, r.left, r.top, r.right - r.left, FRowBackDrv.Height());
-  int index = static_cast<int>(ts6SgDrvList.Cell(0, row).Object);
-  if (index < 1 || index > FDrvList.Count()) return;
-  const TDrvRec& d = FDrvList[index - 1];
+  const int index = DrvRowDevice(row);
+  if (index == 0) return;
   SetBkMode(dc, TRANSPARENT);
   if (col == 0) {
-    DrawClassIcon(dc, d.ClassGUID, "l", r.left + 14, r.top + 11);
+    DrawClassIcon(dc, FDrvList[index].ClassGUID, "l", r.left + 14, r.top + 11);
   } else if (col == 1) {
-    TGdiObject big = Font(10), small = Font(8);
-    TSelectObject select(dc, big.Get());
+    TDrvRowLines lines;
+    DrvRowLines(row, lines);
     const int bar = ts6SgDrvList.VScrollVisible() ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     const int room = (r.right - r.left) - bar;
-    // A long name is cut with "..." so it never runs under the button column.
-    std::wstring name = d.DevName;
-    if (room < TextWidth(dc, name) + 20) {
-      while (!name.empty() && room < TextWidth(dc, name + L"...") + 20) name.pop_back();
-      name += L"...";
+    // Each font outlives its guard: Windows refuses to delete a font a DC still holds.
+    {
+      TGdiObject big = Font(10);
+      TSelectObject select(dc, big.Get());
+      // A long name is cut with "..." so it never runs under the button column.
+      std::wstring name = lines.Name;
+      if (room < TextWidth(dc, name) + 20) {
+        while (!name.empty() && room < TextWidth(dc, name + L"...") + 20) name.pop_back();
+        name += L"...";
+      }
+      Piece(dc, r.left + 11, r.top + 7, name, kNameColor);
     }
-    Piece(dc, r.left + 11, r.top + 7, name, kNameColor);
-    SelectObject(dc, small.Get());
-    Piece(dc, r.left + 11, r.top + 23, lang::Msg(L"strrsCategory") + L" " + d.ClassName, RGB(0, 0, 0));
-    const std::wstring pieces[4] = {
-        lang::Msg(L"strrsInstalledVersion") + L" ",
-        d.FriendlyDriverDate.empty() ? lang::Msg(L"strrsUnknown") : d.DriverVersion + L" (" + d.FriendlyDriverDate + L")",
-        L" " + lang::Msg(L"strrsUpdateToVersion") + L" ",
-        d.nDriverVersion + L" (" + (d.FriendlynDriverDate.empty() ? d.nDriverDate : d.FriendlynDriverDate) + L")"};
-    const COLORREF colors[4] = {RGB(0, 0, 0), kInstalledColor, RGB(0, 0, 0), kOfferedColor};
-    // Longer captions (Japanese, Russian) take a smaller face rather than run under the button.
-    TGdiObject line;
-    for (int points = 8; points >= 6; --points) {
-      line = Font(points);
-      SelectObject(dc, line.Get());
+    {
+      TGdiObject small = Font(8);
+      TSelectObject select(dc, small.Get());
+      Piece(dc, r.left + 11, r.top + 23, lines.Category, RGB(0, 0, 0));
+    }
+    // Longer captions (Japanese, Russian) take a smaller face rather than run under the button:
+    // the size is chosen first, each trial face released once the DC has let go of it.
+    int points = 8;
+    for (; points > 6; --points) {
+      TGdiObject trial = Font(points);
+      TSelectObject select(dc, trial.Get());
       int width = 0;
-      for (const std::wstring& piece : pieces) width += TextWidth(dc, piece);
+      for (const std::wstring& piece : lines.Versions) width += TextWidth(dc, piece);
       if (width <= room - 14) break;
     }
+    TGdiObject face = Font(points);
+    TSelectObject select(dc, face.Get());
+    const COLORREF colors[4] = {RGB(0, 0, 0), kInstalledColor, RGB(0, 0, 0), kOfferedColor};
     int x = r.left + 11;
-    for (int i = 0; i < 4; ++i) x = Piece(dc, x, r.top + 37, pieces[i], colors[i]);
-    SelectObject(dc, small.Get());
+    for (int i = 0; i < 4; ++i) x = Piece(dc, x, r.top + 37, lines.Versions[i], colors[i]);
   } else if (col == 2) {
     const intptr_t hover = ts6SgDrvList.Cell(2, row).Object;
     {
@@ -170,8 +194,9 @@ void TMainForm::DrawDrvCell(HDC dc, int col, int row, const RECT& r) {
       TSelectObject select(dc, f.Get());
       int w = TextWidth(dc, caption);
       if (w > pw - 6 && points > 5) continue;
-      // Cyrillic letters of the interface font sit one pixel higher.
-      const int offset = lang::ActiveLanguage() == 18 ? 1 : 0;
+      // Some scripts sit higher in the interface font (Cyrillic by one pixel): each language
+      // says how far its caption goes down.
+      const int offset = lang::Number(L"TMainForm", L"ts6SgDrvList.CaptionTop", 0);
       int x = r.left - 3 + static_cast<int>(pw / 2.0 - w / 2.0 + 0.5);
       Piece(dc, x, r.top + 23 + offset, caption, RGB(255, 255, 255));
       break;
@@ -195,7 +220,7 @@ bool TMainForm::OverHideLink(int x, int y, int& row) const {
 
 void TMainForm::HideOffer(int index) {
   if (index < 1 || index > FDrvList.Count()) return;
-  TDrvRec& d = FDrvList[index - 1];
+  TDrvRec& d = FDrvList[index];
   // Written at once, like a marker: the command line and the next scan see it too.
   if (!THiddenOffers(FStore).Hide(d)) return;
   DebugLog(L"  TMainForm offer hidden for " + d.DeviceUID);
@@ -222,13 +247,13 @@ void TMainForm::DrvGridMouseMove(int x, int y) {
 void TMainForm::DrvGridMouseUp(int x, int y) {
   int row = -1;
   if (OverHideLink(x, y, row)) {
-    HideOffer(static_cast<int>(ts6SgDrvList.Cell(0, row).Object));
+    HideOffer(DrvRowDevice(row));
     return;
   }
   if (!OverRowButton(x, y, row)) return;
-  int index = static_cast<int>(ts6SgDrvList.Cell(0, row).Object);
-  if (index < 1 || index > FDrvList.Count()) return;
-  const TDrvRec& d = FDrvList[index - 1];
+  const int index = DrvRowDevice(row);
+  if (index == 0) return;
+  const TDrvRec& d = FDrvList[index];
   if (d.URL.empty()) return;
   DoInstallDriver(d.DeviceUID);
 }

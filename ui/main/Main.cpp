@@ -8,6 +8,7 @@
 #include "core/DebugLog.h"
 #include "core/ExitCodes.h"
 #include "core/Startup.h"
+#include "core/win/Error.h"
 #include "core/worker/Worker.h"
 #include "devices/DeviceModules.h"
 #include "ui/dialogs/InfoForm.h"
@@ -125,8 +126,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     form.reset();
   } catch (const std::exception& e) {
-    std::string what = e.what();
-    MessageBoxW(nullptr, std::wstring(what.begin(), what.end()).c_str(), L"Zelmarine", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, ExceptionText(e).c_str(), L"Zelmarine", MB_OK | MB_ICONERROR);
     return kExitLocalFailure;
   }
   ui::DestroyDialogs();

@@ -347,7 +347,7 @@ LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
           ShowMainForm();
           return 0;
         case kCmdTrayAbout: {
-          TAboutForm about(Hwnd(), FSettings.ProjURL, L"", FVars.AppDir);
+          TAboutForm about(Hwnd(), FSettings.ProjURL, FVars.SVers, FVars.AppDir);
           bool visible = IsWindowVisible(Hwnd()) != FALSE;
           if (visible) ui::ShowWait(Hwnd(), false);
           about.ShowModal();

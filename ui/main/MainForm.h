@@ -149,6 +149,14 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   const TLabel& ToolStatus(int i) const { return ts3LabelStatus[i]; }
   bool ToolBusy() const { return FToolLink.Running(); }
   HWND SettingsLink() const { return BtnLbSettings.Hwnd(); }
+  // What a results row draws, line by line: the device's name (cut with "..." where its column
+  // is too narrow), its class, and the version line in its four pieces. False for a row that
+  // names no device: it draws its background only.
+  struct TDrvRowLines {
+    std::wstring Name, Category;
+    std::wstring Versions[4];
+  };
+  bool DrvRowLines(int row, TDrvRowLines& lines) const;
   // The shared lists as a test arranges them between workers, and the tree built from them.
   TDrvList& Devices() { return FDrvList; }
   TGUIDList& Classes() { return FGuidList; }
@@ -236,6 +244,8 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void DrvGridWheel(int delta);
   bool OverRowButton(int x, int y, int& row) const;
   bool OverHideLink(int x, int y, int& row) const;
+  // The position (from 1) in the device list of the device a results row shows; 0 for none.
+  int DrvRowDevice(int row) const;
   // "Don't offer again" on a results row: the offer of device index (from 1) is hidden.
   void HideOffer(int index);
   // Marks the hidden offers of the device list again from the store and counts the others

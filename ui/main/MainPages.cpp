@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/DebugLog.h"
-#include <cstring>
+#include "core/win/Error.h"
 
 #include "core/Settings.h"
 #include "core/text/LocalStamp.h"
@@ -369,7 +369,7 @@ void TMainForm::CountDone(TScanThread& t) {
       if (!FNoSavedList) MergeSavedDrvList(FDrvList, FGuidList, saved);
     } catch (const std::exception& e) {
       FNoSavedList = true;
-      DebugLog(L"Saved device list not read: " + std::wstring(e.what(), e.what() + strlen(e.what())));
+      DebugLog(L"Saved device list not read: " + ExceptionText(e));
     } catch (...) {
       FNoSavedList = true;
       DebugLog(L"Saved device list not read");
@@ -485,7 +485,7 @@ void TMainForm::AddClassRow(int classPos, const std::wstring& className, const s
   int row = ts5sgGuidList.RowCount();
   ts5sgGuidList.SetRowCount(row + 1);
   ts5sgGuidList.SetCellText(0, row, className);
-  ts5sgGuidList.SetCellObject(0, row, classPos + 1);
+  ts5sgGuidList.SetCellObject(0, row, classPos);
   ts5sgGuidList.SetCellText(1, row, L"0");
   ts5sgGuidList.SetRow(row);
   ts5LabelStatus.SetText(status);

@@ -2,10 +2,10 @@
 
 #include <windowsx.h>
 
-#include <cstring>
 #include <exception>
 
 #include "core/DebugLog.h"
+#include "core/win/Error.h"
 #include "core/win/LiveCount.h"
 
 namespace zel::ui {
@@ -83,8 +83,7 @@ LRESULT CALLBACK TWindow::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
   try {
     return self->HandleMessage(msg, wParam, lParam);
   } catch (const std::exception& e) {
-    DebugLog(L"  TWindow message " + std::to_wstring(msg) + L" failed: " +
-             std::wstring(e.what(), e.what() + strlen(e.what())));
+    DebugLog(L"  TWindow message " + std::to_wstring(msg) + L" failed: " + ExceptionText(e));
   } catch (...) {
     DebugLog(L"  TWindow message " + std::to_wstring(msg) + L" failed");
   }
