@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "core/text/Convert.h"
 #include "core/CommandLine.h"
 #include "core/DebugLog.h"
 #include "core/Settings.h"
@@ -166,7 +167,11 @@ TEST_F(MainWindow, ScanFromTheButtonListsTheOffersInShowOrderInThreeLanguages) {
     EXPECT_GT(Machine().Settings.LastScanDatei, 0);
     std::vector<std::wstring> expected = OffersInShowOrder(form.DrvList());
     ASSERT_FALSE(expected.empty());
-    ASSERT_EQ(form.DrvGrid().RowCount(), static_cast<int>(expected.size()));
+    std::string hidden;
+    for (const TDrvRec& d : form.DrvList())
+      if (d.Hidden) hidden += WideToUtf8(d.DeviceUID + L" (" + d.DevName + L") ");
+    ASSERT_EQ(form.DrvGrid().RowCount(), static_cast<int>(expected.size()))
+        << "offers marked hidden: " << hidden;
     for (int r = 0; r < form.DrvGrid().RowCount(); ++r) {
       EXPECT_EQ(form.DrvGrid().Cell(0, r).Text, expected[static_cast<size_t>(r)]) << "row " << r;
       // Each row draws its own device.
