@@ -8,6 +8,7 @@
 #include "core/DebugLog.h"
 #include "core/ExitCodes.h"
 #include "core/Startup.h"
+#include "core/win/DllSearch.h"
 #include "core/worker/Worker.h"
 #include "devices/DeviceModules.h"
 #include "ui/dialogs/InfoForm.h"
@@ -85,6 +86,7 @@ class TPaintSignal {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace zel;
+  RestrictDllSearchToSystemFolder();
   TSingleRun guard(OwnFileName());
   if (!BeginStart(guard)) return kExitOk;
 
