@@ -18,3 +18,15 @@ bool RestrictDllSearchToSystemFolder() {
 }
 
 }  // namespace zel
+
+namespace {
+
+// Runs before every other constructor of the program, the runtime's own among them: GCC's stack
+// protector seeds its guard from CryptoAPI in a constructor, and the system then loads its
+// cryptographic provider - and that provider's own dependencies, by name - before main is
+// reached. The call at the top of each main stays as the visible statement of intent.
+__attribute__((constructor(101))) void RestrictDllSearchBeforeConstructors() {
+  zel::RestrictDllSearchToSystemFolder();
+}
+
+}  // namespace
