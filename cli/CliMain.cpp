@@ -5,6 +5,7 @@
 
 #include "cli/CliCommands.h"
 #include "core/text/Convert.h"
+#include "core/win/DllSearch.h"
 #include "core/win/Error.h"
 
 namespace zel::cli {
@@ -131,6 +132,7 @@ void Err(const std::wstring& text) {
 int wmain(int argc, wchar_t** argv) {
   using namespace zel;
   using namespace zel::cli;
+  RestrictDllSearchToSystemFolder();
   if (argc < 2) {
     PrintHelp();
     return kExitUsage;

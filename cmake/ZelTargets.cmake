@@ -6,8 +6,21 @@ if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/DelayLoad.cmake)
+
 # Static runtime so no MinGW DLL has to ship beside the programs.
 add_link_options(-static -static-libgcc -static-libstdc++)
+
+# Hardening of every program: a stack protector (GCC's libssp, linked statically by -static),
+# checked string and memory calls where the size is known (mingw-w64 honours _FORTIFY_SOURCE
+# only when optimising, so Debug builds go without), a relocatable image loaded at a random base
+# (ld 2.36 and later keep .reloc for such images; older ones dropped it unless told
+# otherwise), and no code run from data pages.
+add_compile_options(-fstack-protector-strong $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+add_link_options(-fstack-protector-strong -Wl,--dynamicbase -Wl,--nxcompat)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_link_options(-Wl,--high-entropy-va)
+endif()
 add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501 UNICODE _UNICODE NOMINMAX)
 
 # Warnings as errors for our own code only; third-party targets are left alone.
@@ -23,11 +36,17 @@ function(zel_console_exe target)
   target_link_options(${target} PRIVATE -municode)
 endfunction()
 
-# A test that fails when a program meant for Windows XP imports what XP SP3 lacks.
+# A test that fails when a program meant for Windows XP imports what XP SP3 lacks, statically
+# or through a delay-import library.
 function(zel_xp_import_check target)
   add_test(NAME ${target}.xp_imports
-           COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check-xp-imports.sh ${CMAKE_OBJDUMP}
-                   $<TARGET_FILE:${target}>)
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check-xp-imports.sh $<TARGET_FILE:${target}>)
+endfunction()
+
+# A program that ships: its linker map is kept beside it (<program>.map), where the hardening
+# check finds the stack protector. The checks themselves are in tests/loader.
+function(zel_shipped_program target)
+  target_link_options(${target} PRIVATE -Wl,-Map=$<TARGET_FILE:${target}>.map)
 endfunction()
 
 # zel_app_manifest(<target> NAME <assembly name> [LEVEL asInvoker|requireAdministrator])

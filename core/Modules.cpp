@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/DebugLog.h"
+#include "core/DelayLoad.h"
 #include "core/text/Convert.h"
 #include "core/win/ApiBinding.h"
 #include "core/win/Error.h"
@@ -50,6 +51,7 @@ void LogLoadError(const std::wstring& name) {
 
 void LoadModules(const TModuleHooks& hooks, const wchar_t* restoreModule) {
   GHooks = hooks;
+  BindDelayLoadedModules();
   if (!GRestore) {
     GRestore = std::make_unique<TApiBinding>(
         restoreModule, std::vector<TApiBinding::TEntry>{{"SRSetRestorePointW", &GSetRestorePoint}});

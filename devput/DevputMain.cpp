@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "core/text/Convert.h"
+#include "core/win/DllSearch.h"
 #include "devput/DevputRun.h"
 
 int wmain(int argc, wchar_t** argv) {
+  zel::RestrictDllSearchToSystemFolder();
   zel::TStdoutConsole console;
   try {
     std::vector<std::wstring> args(argv, argv + argc);

@@ -8,6 +8,7 @@
 #include "core/text/LocalStamp.h"
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
+#include "core/win/Module.h"
 
 namespace zel {
 namespace {
@@ -56,7 +57,21 @@ std::wstring Hex8(DWORD v) {
 
 BOOL TNewdevInstallCall::Update(HWND parent, const wchar_t* hardwareId, const wchar_t* infPath,
                                 DWORD flags, BOOL* reboot) {
-  return UpdateDriverForPlugAndPlayDevicesW(parent, hardwareId, infPath, flags, reboot);
+  // newdev is not a known DLL: a static import would be looked for beside the helper first, and
+  // the helper runs elevated from a folder a user may have written to. Taken from the system
+  // folder, and a newdev that cannot be bound fails the call with the loader's own error code,
+  // which the exit code then carries like any other failure of the install call.
+  using TUpdateDriver = BOOL(WINAPI*)(HWND, LPCWSTR, LPCWSTR, DWORD, PBOOL);
+  TModule newdev = TModule::LoadFromSystemFolder(L"newdev.dll");
+  if (!newdev.IsLoaded()) return FALSE;
+  auto update = reinterpret_cast<TUpdateDriver>(
+      reinterpret_cast<void*>(newdev.Entry("UpdateDriverForPlugAndPlayDevicesW")));
+  const BOOL ok = update != nullptr && update(parent, hardwareId, infPath, flags, reboot);
+  // The caller reads the call's error code: freeing the library must not replace it.
+  const DWORD error = GetLastError();
+  newdev.Free();
+  SetLastError(error);
+  return ok;
 }
 
 void TStdoutConsole::WriteLine(const std::string& oemText) {

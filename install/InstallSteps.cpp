@@ -13,6 +13,7 @@
 
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
+#include "core/Modules.h"
 #include "core/text/LocalStamp.h"
 #include "core/win/Error.h"
 #include "install/InstallFiles.h"
@@ -357,11 +358,9 @@ int TDrvInstallThread::UnpackArchives() {
 }
 
 TRestorePointProc SystemRestorePointProc() {
-  using TSRSetRestorePointW = BOOL(WINAPI*)(PRESTOREPOINTINFOW, PSTATEMGRSTATUS);
-  HMODULE lib = LoadLibraryW(L"srclient.dll");
-  if (lib == nullptr) return nullptr;
-  auto fn = reinterpret_cast<TSRSetRestorePointW>(
-      reinterpret_cast<void*>(GetProcAddress(lib, "SRSetRestorePointW")));
+  // System Restore as bound at start from the system folder (LoadModules); none when it could
+  // not be bound there, which the module-load log already records.
+  TSRSetRestorePointW fn = SRSetRestorePointWFunc();
   if (fn == nullptr) return nullptr;
   return [fn](const TRestorePointCall& call, TRestorePointStatus& status) {
     RESTOREPOINTINFOW info{};

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Fails when a Windows program imports a DLL or a function that Windows XP SP3 does not have.
-#   check-xp-imports.sh OBJDUMP PROGRAM.exe
+# Fails when a Windows program imports a DLL or a function that Windows XP SP3 does not have,
+# statically or through a delay-import library (the delay-load helper would only fail at the
+# first call, on the user's machine).
+#   check-xp-imports.sh PROGRAM.exe
 # The list holds what compilers, runtimes and careless calls are known to pull in; newer API is
 # bound at run time by name instead (GetProcAddress), which this check does not see.
 set -euo pipefail
-objdump=$1
-exe=$2
+exe=$1
 
 vista_functions='
 GetTickCount64
@@ -33,10 +34,8 @@ ChangeWindowMessageFilter ChangeWindowMessageFilterEx SetProcessDPIAware
 '
 vista_dlls='bcrypt.dll ncrypt.dll api-ms-win- ext-ms-win- dwmapi.dll propsys.dll ucrtbase.dll vcruntime'
 
-dump=$("$objdump" -p "$exe")
-imports=$(printf '%s\n' "$dump" | awk '
-  /DLL Name:/ { dll = tolower($3); print "dll " dll; next }
-  dll != "" && $1 ~ /^[0-9a-f]+$/ && NF >= 3 { print "fn " $3 }')
+listing=$(python3 "$(dirname "$0")/pecheck.py" imports "$exe")
+imports=$(printf '%s\n' "$listing" | awk 'NF == 3 { print "dll " tolower($2); print "fn " $3 }' | sort -u)
 
 bad=()
 for f in $vista_functions; do

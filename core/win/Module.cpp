@@ -24,7 +24,10 @@ TModule& TModule::operator=(TModule&& other) noexcept {
 TModule TModule::LoadFromSystemFolder(const std::wstring& name) {
   const std::wstring dir = SystemFolder();
   if (dir.empty()) return TModule();
-  return TModule(LoadLibraryW((dir + L"\\" + name).c_str()));
+  // The library's own dependencies are then looked for in the system folder too, not beside
+  // the program (XP, and Vista/7 without the loader update, know no other way to say so).
+  return TModule(LoadLibraryExW((dir + L"\\" + name).c_str(), nullptr,
+                                LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
 FARPROC TModule::Entry(const char* name) const {
@@ -39,6 +42,11 @@ void TModule::Free() {
     LiveRelease(TLiveKind::Module);
   }
   FModule = nullptr;
+}
+
+HMODULE TModule::Detach() {
+  if (FModule) LiveRelease(TLiveKind::Module);
+  return std::exchange(FModule, nullptr);
 }
 
 std::wstring SystemFolder() {

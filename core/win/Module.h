@@ -17,9 +17,10 @@ class TModule {
   TModule(TModule&& other) noexcept;
   TModule& operator=(TModule&& other) noexcept;
 
-  // LoadLibraryW of the library of this name in the system folder, never by a bare name: a
+  // The library of this name in the system folder, by full path and never by a bare name: a
   // bare name would let a DLL planted beside the program (or in the current folder) take the
-  // system's place. Empty on failure, with the error in GetLastError().
+  // system's place. LOAD_WITH_ALTERED_SEARCH_PATH keeps the library's own dependencies to the
+  // system folder as well. Empty on failure, with the error in GetLastError().
   static TModule LoadFromSystemFolder(const std::wstring& name);
 
   bool IsLoaded() const { return FModule != nullptr; }
@@ -29,6 +30,8 @@ class TModule {
   // Full path of the loaded file; empty when nothing is loaded.
   std::wstring FileName() const;
   void Free();
+  // Gives up ownership: the library stays loaded for as long as the process runs.
+  HMODULE Detach();
 
  private:
   HMODULE FModule = nullptr;

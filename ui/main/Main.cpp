@@ -9,6 +9,7 @@
 #include "core/ExitCodes.h"
 #include "core/Startup.h"
 #include "core/win/Error.h"
+#include "core/win/DllSearch.h"
 #include "core/worker/Worker.h"
 #include "devices/DeviceModules.h"
 #include "ui/dialogs/InfoForm.h"
@@ -86,6 +87,7 @@ class TPaintSignal {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace zel;
+  RestrictDllSearchToSystemFolder();
   TSingleRun guard(OwnFileName());
   if (!BeginStart(guard)) return kExitOk;
 
