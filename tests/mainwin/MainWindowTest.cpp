@@ -282,6 +282,7 @@ TEST_F(MainWindow, PhoneSupportFollowsTheLastAnswer) {
   EXPECT_EQ(form.PhoneSupportNumber(), L"+1-555-0142");
   EXPECT_EQ(Machine().Settings.PhSuppNumber, L"+1-555-0142");
   Shot(L"en1-results-phone");
+  form.CurrSubPg = 1;
   form.SetActivePage(1, 1, true);
   Shot(L"en1-overview-phone");
 
@@ -385,6 +386,7 @@ TEST_F(MainWindow, UnderWindowsXpJapaneseIsDrawnInTheJapaneseFace) {
   ASSERT_EQ(form.ShownSubPage(), 3);
   EXPECT_TRUE(form.PhoneSupportShown());
   Shot(L"ja17-xp-results");
+  form.CurrSubPg = 1;
   form.SetActivePage(1, 1, true);
   Shot(L"ja17-xp-overview-phone");
   ASSERT_TRUE(lang::SetActiveLanguage(1));
