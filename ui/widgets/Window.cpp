@@ -62,7 +62,12 @@ TGdiObject CreateUiFont(const TFontSpec& spec) {
   return TGdiObject(CreateFontIndirectW(&lf));
 }
 
-TWindow::~TWindow() { Destroy(); }
+TWindow::~TWindow() {
+  Destroy();
+  // A window that could not be destroyed (another thread's) must not leave its object behind.
+  auto& live = LiveWindows();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
 
 void TWindow::Destroy() {
   if (FHwnd) DestroyWindow(FHwnd);
