@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/text/Convert.h"
 #include "core/CommandLine.h"
@@ -22,6 +24,8 @@
 #include "ui/lang/Lang.h"
 #include "scan/HiddenOffers.h"
 #include "ui/main/MainForm.h"
+#include "ui/widgets/Fonts.h"
+#include "ui/widgets/Window.h"
 
 namespace zel {
 namespace {
@@ -79,6 +83,8 @@ class MainWindow : public ::testing::Test {
     env.Info = &m.Info;
     env.Switches = switches;
     env.Elevation.AccountId = [] { return std::wstring(L"S-1-5-21-zel-test"); };
+    // Wine reports every user as an administrator: a test that cares says which it is.
+    if (FElevated) env.Elevation.Elevated = [e = *FElevated] { return e; };
     FForm.reset();
     FForm = std::make_unique<ui::TMainForm>(env);
     EXPECT_TRUE(FForm->Alive());
@@ -127,6 +133,7 @@ class MainWindow : public ::testing::Test {
   }
 
   std::unique_ptr<ui::TMainForm> FForm;
+  std::optional<bool> FElevated;
   std::wstring FState;
   UINT_PTR FWatchdog = 0;
 };
@@ -183,6 +190,220 @@ TEST_F(MainWindow, ScanFromTheButtonListsTheOffersInShowOrderInThreeLanguages) {
   }
 }
 
+// Error dialogs a test expects: each one's text noted, then dismissed.
+std::vector<std::wstring> gErrorDialogs;
+void CALLBACK NoteAndCloseErrorDialog(HWND, UINT, UINT_PTR, DWORD) {
+  ui::TInfoForm& dialog = ui::InfoForm();
+  if (!dialog.InModal() || !IsWindowVisible(dialog.Hwnd())) return;
+  gErrorDialogs.push_back(dialog.Message().Text());
+  PostMessageW(dialog.BtnOK().Hwnd(), BM_CLICK, 0, 0);
+  PostMessageW(dialog.BtnCancel().Hwnd(), BM_CLICK, 0, 0);
+}
+
+// Every answer of the service is a scan that happened: its date is kept, and only the service
+// errors that mean "nothing to show" (6, 103, 111) and a give-up without network (9) lead back
+// to the overview. A partial answer shows what it could read.
+TEST_F(MainWindow, ScanEndRecordsTheDateAndShowsWhatTheAnswerHeld) {
+  ui::TMainForm& form = Open();
+  const std::wstring report = Machine().Vars.InstRepFile;
+  struct {
+    const char* Name;
+    const char* Faults;
+    int SubPage;       // 3: the results with every counted offer listed
+    bool Dialog;       // an error dialog is shown first
+    bool ReportKept;   // the install report still waits for the next request
+  } cases[] = {
+      {"a partial answer (an unreadable header value)", "interrcode=abc\n", 3, true, false},
+      {"a service error with nothing to show", "errcode=103\nerrmsg=Maintenance\n", 1, true, true},
+      {"a full answer", "", 3, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The previous case's offers stay on the records when the service answers with an error.
+    form.SetActivePage(1, 1, false);
+    Machine().Settings.LastScanDatei = 0;
+    test::WriteFileBytes(report, "report of the last install\r\n");
+    Faults(c.Faults);
+    gErrorDialogs.clear();
+    gExpectDialogs = true;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, NoteAndCloseErrorDialog);
+    Scan();
+    KillTimer(nullptr, timer);
+    gExpectDialogs = false;
+    EXPECT_EQ(gErrorDialogs.size(), c.Dialog ? 1u : 0u);
+    EXPECT_GT(Machine().Settings.LastScanDatei, 0);
+    EXPECT_EQ(form.ShownSubPage(), c.SubPage);
+    EXPECT_EQ(GetFileAttributesW(report.c_str()) != INVALID_FILE_ATTRIBUTES, c.ReportKept);
+    if (c.SubPage == 3) {
+      // Every offer the count names is a row of the page.
+      EXPECT_GT(Machine().Settings.odDrivers, 0);
+      EXPECT_EQ(form.DrvGrid().RowCount(), Machine().Settings.odDrivers);
+      EXPECT_EQ(form.DrvGrid().RowCount(), static_cast<int>(OffersInShowOrder(form.DrvList()).size()));
+    }
+  }
+  DeleteFileW(report.c_str());
+}
+
+// Offline, the scan ends with the user's give-up; the three-day schedule then waits instead of
+// scanning again at every tick.
+TEST_F(MainWindow, AScanWithoutNetworkIsNotRepeatedByTheThreeDaySchedule) {
+  Machine().Settings.ScanAPIHost = L"http://127.0.0.1:9";
+  TStartSwitches sw;
+  sw.Ot = sw.As = sw.Ss = true;
+  ui::TMainForm& form = Open(sw);
+  SendMessageW(form.Hwnd(), WM_TIMER, ui::kAutoScanTimerPermanent, 0);
+  ASSERT_TRUE(form.Busy());
+  EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
+  EXPECT_GT(Machine().Settings.LastScanDatei, 0);
+  EXPECT_EQ(form.ShownSubPage(), 1);
+  SendMessageW(form.Hwnd(), WM_TIMER, ui::kAutoScanTimerPermanent, 0);
+  EXPECT_FALSE(form.Busy());
+}
+
+// The phone-support pictures the service sends are kept in the temporary folder and the first
+// one is shown in the header with the number of the same answer; an answer without phone
+// support takes them off again, and a picture that does not decode is never shown.
+TEST_F(MainWindow, PhoneSupportFollowsTheLastAnswer) {
+  const std::wstring tmp = Machine().Vars.PTmpDir;
+  const std::wstring pictures[2] = {tmp + L"\\phsp1.png", tmp + L"\\phsp2.png"};
+  for (const std::wstring& p : pictures) DeleteFileW(p.c_str());
+  const TSettingsStore store = TSettingsStore::Of(Machine().Settings);
+  store.WriteFlag(L"ShowPhSupp", 0);
+  FElevated = false;
+  ui::TMainForm& form = Open();
+  EXPECT_FALSE(form.PhoneSupportShown());
+
+  Faults("phsupp=1\nphsupp_number=+1-555-0142\n");
+  Scan();
+  EXPECT_EQ(store.ReadFlag(L"ShowPhSupp"), 1);
+  const std::wstring catalog = test::EnvPath(L"ZEL_REFSERVICE_CATALOG");
+  for (int i = 0; i < 2; ++i) {
+    const std::string sent = test::ReadFileBytes(catalog + L"\\phsp" + std::to_wstring(i + 1) + L".png");
+    ASSERT_GT(sent.size(), 8u);
+    ASSERT_NE(GetFileAttributesW(pictures[i].c_str()), INVALID_FILE_ATTRIBUTES) << "phsp" << i + 1 << ".png not kept";
+    EXPECT_EQ(test::ReadFileBytes(pictures[i]), sent) << i + 1;
+  }
+  EXPECT_TRUE(form.PhoneSupportShown());
+  EXPECT_EQ(form.PhoneSupportNumber(), L"+1-555-0142");
+  EXPECT_EQ(Machine().Settings.PhSuppNumber, L"+1-555-0142");
+  Shot(L"en1-results-phone");
+  form.CurrSubPg = 1;
+  form.SetActivePage(1, 1, true);
+  Shot(L"en1-overview-phone");
+
+  // The next start shows it from the kept picture before any scan; a picture that does not
+  // decode is not shown.
+  EXPECT_TRUE(Create().PhoneSupportShown());
+  test::WriteFileBytes(pictures[0], "not a picture");
+  EXPECT_FALSE(Create().PhoneSupportShown());
+
+  ui::TMainForm& again = Open();
+  Faults("");
+  Scan();
+  EXPECT_EQ(store.ReadFlag(L"ShowPhSupp"), 0);
+  EXPECT_FALSE(again.PhoneSupportShown());
+  EXPECT_FALSE(Create().PhoneSupportShown());
+  for (const std::wstring& p : pictures) DeleteFileW(p.c_str());
+}
+
+// Run with administrator rights, the program takes no picture bytes from the network to disk
+// and decodes none that an unelevated run left in the temporary folder.
+TEST_F(MainWindow, AnElevatedRunNeitherWritesNorShowsPhoneSupportPictures) {
+  const std::wstring tmp = Machine().Vars.PTmpDir;
+  const std::wstring pictures[2] = {tmp + L"\\phsp1.png", tmp + L"\\phsp2.png"};
+  const std::wstring catalog = test::EnvPath(L"ZEL_REFSERVICE_CATALOG");
+  const std::string left = test::ReadFileBytes(catalog + L"\\phsp1.png");
+  test::WriteFileBytes(pictures[0], left);
+  DeleteFileW(pictures[1].c_str());
+  const TSettingsStore store = TSettingsStore::Of(Machine().Settings);
+  store.WriteFlag(L"ShowPhSupp", 1);
+  FElevated = true;
+  ui::TMainForm& form = Open();
+  EXPECT_FALSE(form.PhoneSupportShown());
+  Faults("phsupp=1\n");
+  Scan();
+  EXPECT_FALSE(form.PhoneSupportShown());
+  EXPECT_EQ(GetFileAttributesW(pictures[1].c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(test::ReadFileBytes(pictures[0]), left);
+  for (const std::wstring& p : pictures) DeleteFileW(p.c_str());
+}
+
+BOOL CALLBACK CountLabelFace(HWND w, LPARAM p) {
+  wchar_t cls[32] = L"";
+  GetClassNameW(w, cls, 32);
+  if (wcscmp(cls, L"ZelLabel") != 0) return TRUE;
+  LOGFONTW lf{};
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+  if (font && GetObjectW(font, sizeof(lf), &lf)) ++(*reinterpret_cast<std::map<std::wstring, int>*>(p))[lf.lfFaceName];
+  return TRUE;
+}
+
+// The faces the labels of a window are drawn in, with how many labels use each.
+std::map<std::wstring, int> LabelFaces(HWND top) {
+  std::map<std::wstring, int> faces;
+  EnumChildWindows(top, CountLabelFace, reinterpret_cast<LPARAM>(&faces));
+  return faces;
+}
+
+// Windows links no Japanese, Korean or Chinese font to the interface face on XP: while such a
+// language is active every label takes that language's own Windows face (here Windows 10's),
+// and gives it back when another language is chosen.
+TEST_F(MainWindow, CjkLanguagesDrawEveryLabelInTheirOwnWindowsFace) {
+  ui::TMainForm& form = Open();
+  struct {
+    int Id;
+    const wchar_t* Face;
+  } cases[] = {{17, L"Meiryo UI"}, {15, L"Malgun Gothic"}, {16, L"Microsoft YaHei"}, {18, L"Segoe UI"},
+               {1, L"Segoe UI"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Id);
+    ASSERT_TRUE(lang::SetActiveLanguage(c.Id));
+    Pump(50);
+    std::map<std::wstring, int> faces = LabelFaces(form.Hwnd());
+    ASSERT_FALSE(faces.empty());
+    int total = 0;
+    for (const auto& f : faces) total += f.second;
+    EXPECT_EQ(faces[c.Face], total) << "labels in another face: " << faces.size() - 1;
+  }
+}
+
+// Windows XP with only the font links Windows ships (run by mainwin_xp_japanese in a prefix
+// of its own; skipped on the bench's Windows 10): the interface face the program installs there
+// has no Japanese letters and nothing links it to a font that has them, so Japanese takes XP's
+// own Japanese face, and English gets the installed face back.
+TEST_F(MainWindow, UnderWindowsXpJapaneseIsDrawnInTheJapaneseFace) {
+  TMachine& m = Machine();
+  if (m.Info.WindowsTypeEx.Product != L"Windows XP") GTEST_SKIP() << "runs as on Windows XP in mainwin_xp_japanese";
+  ui::SetDefaultFontName(ui::InstallFonts(m.Info.WindowsTypeEx.Product, m.Vars.PTmpDir));
+  ASSERT_EQ(ui::DefaultFontName(), L"Open Sans");
+  const TSettingsStore store = TSettingsStore::Of(m.Settings);
+  store.WriteFlag(L"ShowPhSupp", 0);
+  ui::TMainForm& form = Open();
+  ASSERT_TRUE(lang::SetActiveLanguage(17));
+  form.SetActivePage(1, 1, true);
+  Pump(100);
+  std::map<std::wstring, int> faces = LabelFaces(form.Hwnd());
+  EXPECT_EQ(faces.size(), 1u);
+  EXPECT_GT(faces[L"MS UI Gothic"], 20);
+  Shot(L"ja17-xp-overview");
+  Faults("phsupp=1\n");
+  Scan();
+  ASSERT_EQ(form.ShownSubPage(), 3);
+  EXPECT_TRUE(form.PhoneSupportShown());
+  Shot(L"ja17-xp-results");
+  form.CurrSubPg = 1;
+  form.SetActivePage(1, 1, true);
+  Shot(L"ja17-xp-overview-phone");
+  ASSERT_TRUE(lang::SetActiveLanguage(1));
+  faces = LabelFaces(form.Hwnd());
+  EXPECT_EQ(faces.size(), 1u);
+  EXPECT_GT(faces[L"Open Sans"], 20);
+  Shot(L"en1-xp-overview-phone");
+  FForm.reset();
+  ui::RemoveFonts(m.Info.WindowsTypeEx.Product, m.Vars.PTmpDir);
+  ui::SetDefaultFontName(L"Segoe UI");
+}
+
 int gPrompts = 0;
 bool gAnswered = false;
 void CALLBACK AnswerRetryThenCancel(HWND, UINT, UINT_PTR, DWORD) {
@@ -191,8 +412,12 @@ void CALLBACK AnswerRetryThenCancel(HWND, UINT, UINT_PTR, DWORD) {
     gAnswered = false;
     return;
   }
-  if (gAnswered) return;
+  // The next prompt may come up before this timer sees the answered one gone: a prompt still
+  // showing well after its click was posted is a new one.
+  static DWORD answeredAt = 0;
+  if (gAnswered && GetTickCount() - answeredAt < 1500) return;
   gAnswered = true;
+  answeredAt = GetTickCount();
   ++gPrompts;
   PostMessageW((gPrompts == 1 ? dialog.BtnRetry() : dialog.BtnCancel()).Hwnd(), BM_CLICK, 0, 0);
 }
@@ -210,7 +435,7 @@ TEST_F(MainWindow, UnreachableServiceAsksRetryThenCancelAndShowsNoError) {
   EXPECT_EQ(gPrompts, 2);
   // Error 9 is the user's own Cancel: no error dialog, back to the overview.
   EXPECT_EQ(form.ShownSubPage(), 1);
-  EXPECT_EQ(Machine().Settings.LastScanDatei, 0);
+  EXPECT_GT(Machine().Settings.LastScanDatei, 0);
 }
 
 TEST_F(MainWindow, LoadResultsWithoutAUsableSavedListOpensEmptyResults) {
@@ -395,7 +620,7 @@ TEST_F(MainWindow, ScheduledScanInTheTrayShowsABalloonAndNoDialog) {
       EXPECT_EQ(form.ShownSubPage(), 3);
     } else {
       EXPECT_EQ(form.Tray().BalloonCount(), balloons);
-      EXPECT_EQ(Machine().Settings.LastScanDatei, 0);
+      EXPECT_GT(Machine().Settings.LastScanDatei, 0);
     }
     FForm.reset();
   }

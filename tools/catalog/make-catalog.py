@@ -3,7 +3,10 @@
 (a zip holding an INF and made-up driver files) for the hardware ids listed in hwids.txt, and
 the two phone-support images. Nothing in it is a real driver.
 
-  make-catalog.py --ids hwids.txt --out DIR [--large-mb N [--large-id ID]]
+  make-catalog.py --ids hwids.txt --out DIR [--phone-pictures DIR] [--large-mb N [--large-id ID]]
+
+--phone-pictures: a folder with phsp1.png and phsp2.png (drawn by resources/art); without it the
+two images are small plain squares.
 
 hwids.txt: one hardware or compatible id per line, optionally followed by key=value options:
 package= (archive name without .zip), class= (setup class name), date= (yyyy-mm-dd),
@@ -168,6 +171,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--ids", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--phone-pictures", default="")
     ap.add_argument("--large-mb", type=int, default=0)
     ap.add_argument("--large-id", default="PCI\\VEN_ZEL0&DEV_0BIG")
     args = ap.parse_args()
@@ -178,10 +182,13 @@ def main():
     packages = read_ids(args.ids)
     for name, pkg in sorted(packages.items()):
         write_package(args.out, name, pkg["ids"], pkg["options"])
-    with open(os.path.join(args.out, "phsp1.png"), "wb") as f:
-        f.write(png(8, 8, (0x1E, 0x6F, 0xC8)))
-    with open(os.path.join(args.out, "phsp2.png"), "wb") as f:
-        f.write(png(8, 8, (0xF0, 0x9A, 0x1C)))
+    plain = {"phsp1.png": png(8, 8, (0x1E, 0x6F, 0xC8)), "phsp2.png": png(8, 8, (0xF0, 0x9A, 0x1C))}
+    for name, data in plain.items():
+        if args.phone_pictures:
+            with open(os.path.join(args.phone_pictures, name), "rb") as f:
+                data = f.read()
+        with open(os.path.join(args.out, name), "wb") as f:
+            f.write(data)
     if args.large_mb > 0:
         write_large(args.out, args.large_mb, args.large_id)
     print(f"make-catalog: {len(packages)} packages in {args.out}")

@@ -53,6 +53,7 @@ TMainForm::TMainForm(const TMainEnv& env)
 
   RestoredFromTray = !FEnv.Switches.Ot;
   FirstRun = MarkFirstRun(FStore, FVars);
+  LoadPhoneSupport();
 
   HICON big = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
   if (big) SendMessageW(Hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
@@ -83,6 +84,13 @@ void TMainForm::BuildHeader() {
   FHeader.SetDragsWindow(true);
   FPhSupp.Create(FHeader.Hwnd(), 15, 10, 1, 1);
   FPhSupp.Show(false);
+  FPhSuppNumber.Create(FHeader.Hwnd(), 60, 17, 320, 22, L"");
+  FPhSuppNumber.SetColor(Rgb(0xFFFFFF));
+  TFontSpec number;
+  number.Points = 11;
+  number.Bold = true;
+  FPhSuppNumber.SetFont(number);
+  FPhSuppNumber.Show(false);
   FBtnMin.Create(FHeader.Hwnd(), 703, 15, 14, 14, L"BTN_MIN", L"");
   FBtnMin.OnClick = [this] { ShowWindow(Hwnd(), SW_MINIMIZE); };
   FBtnClose.Create(FHeader.Hwnd(), 723, 15, 14, 14, L"btn_close", L"");
@@ -145,8 +153,11 @@ void TMainForm::BuildFooter() {
 }
 
 void TMainForm::ApplyTexts() {
-  // Typed text (request fields, proxy fields) in a face that has the language's letters.
-  SetInputFontName(InputFontForLanguage(lang::ActiveLanguageCode(), FInfo.WindowsTypeEx.MajorVers > 5));
+  // Labels, grids and typed text in a face that has the language's letters, before any text
+  // below is measured.
+  const std::wstring face = InputFontForLanguage(lang::ActiveLanguageCode(), FInfo.WindowsTypeEx.MajorVers > 5);
+  SetLanguageFaceName(face);
+  SetInputFontName(face);
   static const wchar_t* const kHead[4] = {L"PgHeadLabel1.Caption", L"PgHeadLabel2.Caption", L"PgHeadLabel3.Caption",
                                           L"PgHeadLabel4.Caption"};
   for (int i = 0; i < 4; ++i) PgHeadLabel[i].SetText(lang::Text(L"TMainForm", kHead[i]));

@@ -129,6 +129,12 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   bool TrayIconAdded() const { return FTray.Added(); }
   const TTrayIcon& Tray() const { return FTray; }
   HWND AboutLink() const { return BtnLbAbout.Hwnd(); }
+  // The phone-support picture in the header and the number beside it.
+  // (Shown on the header even while the window itself is hidden.)
+  bool PhoneSupportShown() const { return (GetWindowLongW(FPhSupp.Hwnd(), GWL_STYLE) & WS_VISIBLE) != 0; }
+  std::wstring PhoneSupportNumber() const {
+    return (GetWindowLongW(FPhSuppNumber.Hwnd(), GWL_STYLE) & WS_VISIBLE) ? FPhSuppNumber.Text() : L"";
+  }
   // The results page's note (empty when hidden): why the list is empty.
   std::wstring ResultsNote() const { return IsWindowVisible(ts6LabelNote.Hwnd()) ? ts6LabelNote.Text() : L""; }
   // Pages 2 to 5 as tests drive them.
@@ -210,6 +216,13 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void ScanThreadDone(TScanThread& t);
   void DevListThreadDone(TScanThread& t);
   void ts4SetSysStatusImage(int status);
+  // Phone support (PhoneSupport.cpp): what a scan answer says about it, and the header picture
+  // and number shown from the kept picture and the marker "ShowPhSupp".
+  void TakePhoneSupport(const TServerAnswHeader& answer);
+  void LoadPhoneSupport();
+  std::wstring PhoneSupportFile(int i) const;
+  // Administrator rights on Vista and later (always false on XP).
+  bool RunsElevated() const;
   // Pages 2 to 5 (their own files); BuildXxxPage builds, ShowXxxPage runs when it is shown.
   void BuildRequestPage(TPanel& page);
   void ShowRequestPage(bool init);
@@ -312,6 +325,7 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
 
   // Header and footer.
   TPictureBox FHeader, FPageStrip, FPhSupp;
+  TLabel FPhSuppNumber;
   TLabel PgHeadLabel[4];
   TSkinButton FBtnMin, FBtnClose;
   TPictureBox FFooter, FLangButton, FFlag;

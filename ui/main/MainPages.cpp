@@ -49,6 +49,9 @@ std::wstring LongDateTimeText(TDateTime when) {
   return std::wstring(date) + L" " + time;
 }
 
+// The worker reached the step where the answer's header is taken over ("24" and later).
+bool AnswerHeaderRead(const TScanThread& t) { return _wtoi(t.ErrLevel.c_str()) >= 24; }
+
 }  // namespace
 
 void TMainForm::BuildPages() {
@@ -424,16 +427,20 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
   EnableWindow(BtnLbSettings.Hwnd(), TRUE);
   BtnLbSettings.SetColor(Rgb(0x1565C0));
   InfoForm().ErrMsgFull = t.ErrMsgFull;
-  // An exception inside the worker is a failure even though no service error was recorded.
+  // Every scan that ran its course counts as made, whatever the service answered or whether it
+  // could be reached at all: the three-day schedule then waits instead of asking again at each
+  // tick. One that raised, or that was stopped from outside (the give-up without network stops
+  // it with code 9), did not: no date, no results, and the install report stays for the next.
   const bool raised = !t.FatalError.empty();
-  const bool completed = t.Success && !raised;
+  const bool stopped = t.Terminated() && t.ErrCode != 9;
+  const bool interrupted = raised || stopped;
   FSettings.tDrivers = FDrvList.Count();
-  if (completed) FSettings.LastScanDatei = LocalNowDateTime();
+  if (!interrupted) FSettings.LastScanDatei = LocalNowDateTime();
   SortDrvListByShowOrder(FDrvList);
-  if (completed && t.ServerAnswHeader.ShowPhSupp) FStore.WriteFlag(L"ShowPhSupp", 1);
+  if (AnswerHeaderRead(t)) TakePhoneSupport(t.ServerAnswHeader);
   ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
   const bool visible = !FEnv.Switches.Ot && RestoredFromTray;
-  if (!t.SilentScan && visible && t.ErrCode != 9 && (t.ErrCode > 0 || !completed)) {
+  if (!stopped && !t.SilentScan && visible && t.ErrCode != 9 && (t.ErrCode > 0 || raised)) {
     std::wstring message;
     if (t.ErrCode > 0 && !t.ErrMsg.empty()) {
       message = t.ErrMsg + L"\r\n" + lang::Msg(L"strrsErrorCode") + L" " + std::to_wstring(t.ErrCode) + L" (" +
@@ -447,7 +454,9 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
     ui::CloseWait();
   }
   CurrPg = 1;
-  if (!completed || t.ErrCode == 6 || t.ErrCode == 9 || t.ErrCode == 103 || t.ErrCode == 111) {
+  // These codes have nothing to show; any other answer (a partial one, code 10, included) shows
+  // the offers it counted.
+  if (interrupted || t.ErrCode == 6 || t.ErrCode == 9 || t.ErrCode == 103 || t.ErrCode == 111) {
     CurrSubPg = 1;
   } else {
     if (FStore.ReadFlagStr(L"firstresult").empty())

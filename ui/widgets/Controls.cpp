@@ -22,6 +22,7 @@ void TCheckBox::SetColor(COLORREF color) {
 }
 
 void TCheckBox::SetFont(const TFontSpec& spec) {
+  FSpec = spec;
   FFont = CreateUiFont(spec);
   Invalidate();
 }

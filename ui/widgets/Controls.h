@@ -25,11 +25,13 @@ class TCheckBox : public TWindow {
   void Paint(HDC dc, const RECT& client) override;
   bool Transparent() const override { return true; }
   void Click() override;
+  void FaceChanged() override { SetFont(FSpec); }
 
  private:
   bool FChecked = false;
   COLORREF FColor = RGB(0, 0, 0);
   TGdiObject FFont;
+  TFontSpec FSpec;
 };
 
 // A frame of one colour around a system control (edit or drop-down list) that fills it.
@@ -55,6 +57,7 @@ class TFramedControl : public TWindow {
   void Paint(HDC dc, const RECT& client) override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   virtual void Command(WORD code) { (void)code; }
+  void FaceChanged() override { SetFont(FSpec); }
 
  private:
   HWND FControl = nullptr;

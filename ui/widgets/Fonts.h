@@ -17,8 +17,10 @@ std::wstring InstallFonts(const std::wstring& windowsProductName, const std::wst
 // True when both were removed.
 bool RemoveFonts(const std::wstring& windowsProductName, const std::wstring& pTmpDir);
 
-// The Windows face for typed text in that interface language ("ja", "ko", "cn"): the
-// interface font has no Japanese, Korean or Chinese letters. Empty for every other language.
+// The Windows face of that interface language ("ja", "ko", "cn") for the running version,
+// taken by the interface and by typed text while the language is active: the interface font
+// has no Japanese, Korean or Chinese letters, and on Windows XP nothing links it to a font that
+// has them. Empty for every other language.
 std::wstring InputFontForLanguage(const std::wstring& code, bool vistaOrLater);
 
 }  // namespace zel::ui

@@ -27,11 +27,16 @@ std::wstring FormatGaugeText(const std::wstring& format, int percent) {
 
 bool TGauge::Create(HWND parent, int x, int y, int w, int h) {
   if (!CreateWnd(L"ZelGauge", WS_CHILD | WS_VISIBLE, 0, parent, x, y, w, h, L"")) return false;
+  FaceChanged();
+  UpdateText();
+  return true;
+}
+
+void TGauge::FaceChanged() {
   TFontSpec font;
   font.Bold = true;
   FFont = CreateUiFont(font);
-  UpdateText();
-  return true;
+  Invalidate();
 }
 
 void TGauge::SetTextures(TPicture fore, TPicture back) {

@@ -36,6 +36,7 @@ class TGauge : public TWindow {
   std::wstring FFormat = L"%d%%";
   COLORREF FTextColor = RGB(0, 0, 0);
   COLORREF FBackTextColor = CLR_INVALID;
+  void FaceChanged() override;
   TGdiObject FFont;
 };
 

@@ -72,6 +72,10 @@ class TStringGrid : public TWindow {
   int FTopRow = 0;
   bool FVScroll = false;
   COLORREF FBackground = RGB(255, 255, 255);
+  void FaceChanged() override {
+    FFont = CreateUiFont(TFontSpec{});
+    Invalidate();
+  }
   TGdiObject FFont;
 };
 

@@ -90,6 +90,8 @@ LRESULT TLabel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return SendMessageW(FForward->Hwnd(), msg, wParam, lParam);
     }
   }
+  // The font the text is drawn in, as standard controls answer (screen readers, tests).
+  if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(FFont.Get());
   if (msg == WM_SETTEXT) {
     LRESULT result = Default(msg, wParam, lParam);
     Invalidate();

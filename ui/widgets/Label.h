@@ -37,6 +37,7 @@ class TLabel : public TWindow {
   bool Transparent() const override { return true; }
   HCURSOR Cursor() const override;
   void Click() override;
+  void FaceChanged() override { SetFont(FFontSpec); }
   void MouseUp(int x, int y, UINT button) override;
 
  private:

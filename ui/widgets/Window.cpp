@@ -2,7 +2,10 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
+#include <vector>
 
 #include "core/DebugLog.h"
 #include "core/win/Error.h"
@@ -15,10 +18,33 @@ std::wstring& FontName() {
   static std::wstring name = L"Segoe UI";
   return name;
 }
+std::wstring& LanguageFace() {
+  static std::wstring name;
+  return name;
+}
+// Every window of ours that exists, for a change of face to reach.
+std::vector<TWindow*>& LiveWindows() {
+  static std::vector<TWindow*> windows;
+  return windows;
+}
 }  // namespace
 
 const std::wstring& DefaultFontName() { return FontName(); }
 void SetDefaultFontName(const std::wstring& name) { FontName() = name; }
+
+const std::wstring& InterfaceFaceName() { return LanguageFace().empty() ? FontName() : LanguageFace(); }
+
+void SetLanguageFaceName(const std::wstring& name) {
+  if (name == LanguageFace()) return;
+  LanguageFace() = name;
+  // A widget may create or destroy windows while it makes its font: walk a copy, skipping any
+  // that went meanwhile.
+  const std::vector<TWindow*> windows = LiveWindows();
+  for (TWindow* w : windows) {
+    const auto& live = LiveWindows();
+    if (std::find(live.begin(), live.end(), w) != live.end()) w->FaceChanged();
+  }
+}
 
 TGdiObject CreateUiFont(const TFontSpec& spec) {
   LOGFONTW lf{};
@@ -32,12 +58,17 @@ TGdiObject CreateUiFont(const TFontSpec& spec) {
   lf.lfUnderline = spec.Underline ? TRUE : FALSE;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfQuality = 5;  // CLEARTYPE_QUALITY (XP headers hide it behind _WIN32_WINNT)
-  const std::wstring& name = spec.Name.empty() ? DefaultFontName() : spec.Name;
+  const std::wstring& name = spec.Name.empty() ? InterfaceFaceName() : spec.Name;
   lstrcpynW(lf.lfFaceName, name.c_str(), LF_FACESIZE);
   return TGdiObject(CreateFontIndirectW(&lf));
 }
 
-TWindow::~TWindow() { Destroy(); }
+TWindow::~TWindow() {
+  Destroy();
+  // A window that could not be destroyed (another thread's) must not leave its object behind.
+  auto& live = LiveWindows();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
 
 void TWindow::Destroy() {
   if (FHwnd) DestroyWindow(FHwnd);
@@ -68,6 +99,7 @@ LRESULT CALLBACK TWindow::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     self->FHwnd = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     LiveAdd(TLiveKind::Window);
+    LiveWindows().push_back(self);
   } else {
     self = reinterpret_cast<TWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
@@ -76,6 +108,8 @@ LRESULT CALLBACK TWindow::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     self->FHwnd = nullptr;
     LiveRelease(TLiveKind::Window);
+    auto& live = LiveWindows();
+    live.erase(std::remove(live.begin(), live.end(), self), live.end());
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
   // Nothing may unwind through the system's dispatch: a failing handler is logged and the

@@ -16,9 +16,16 @@ constexpr COLORREF Rgb(unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8)
 // The interface font's family: "Segoe UI", or the family installed in its place on Windows XP.
 const std::wstring& DefaultFontName();
 void SetDefaultFontName(const std::wstring& name);
+// The face of an interface language whose letters the default face lacks (Japanese, Korean,
+// Chinese: Windows XP links no font of theirs to the face installed there); empty for none.
+// While set it is the face of every font made with an empty name, and a change makes every live
+// widget make its font again. Main thread only.
+void SetLanguageFaceName(const std::wstring& name);
+// The language's face when one is set, else DefaultFontName().
+const std::wstring& InterfaceFaceName();
 
 struct TFontSpec {
-  std::wstring Name;  // empty: DefaultFontName()
+  std::wstring Name;  // empty: InterfaceFaceName()
   int Points = 8;     // used when Pixels is 0
   int Pixels = 0;
   bool Bold = false;
@@ -72,10 +79,13 @@ class TWindow {
   virtual void MouseUp(int, int, UINT) {}
   // A press and release inside the window, or BM_CLICK.
   virtual void Click() {}
+  // The interface face changed: a widget that keeps a font makes it again.
+  virtual void FaceChanged() {}
   bool MouseInside() const { return FMouseInside; }
 
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  friend void SetLanguageFaceName(const std::wstring& name);
   LRESULT MouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
   HWND FHwnd = nullptr;

@@ -2,6 +2,9 @@
 
     artgen.py --list          one line a picture: name|kind|width|height|family
     artgen.py --out DIR       writes DIR/<name>.svg, touching only files whose text changed
+    artgen.py --service-list  the same listing for the pictures the sample service sends
+    artgen.py --service-out DIR
+                              writes their SVG sources
 
 Kinds: png, gif (textures and row backgrounds), mask (two-colour region masks, as PNG),
 ico (one 32 x 32 image), iconpart (one size of an icon group "GROUP.size").
@@ -17,6 +20,7 @@ import classicons  # noqa: E402
 import controls  # noqa: E402
 import flags  # noqa: E402
 import pages  # noqa: E402
+import phone  # noqa: E402
 
 FAMILIES = [
     ("buttons", controls.buttons),
@@ -52,6 +56,16 @@ def all_pictures():
             yield family, name, kind, w, h, svg
 
 
+# Pictures the sample driver service sends as data (not resources of the program).
+SERVICE_FAMILIES = [("phone", phone.pictures)]
+
+
+def service_pictures():
+    for family, make in SERVICE_FAMILIES:
+        for name, kind, w, h, svg in make():
+            yield family, name, kind, w, h, svg
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="utf-8") as f:
@@ -71,10 +85,15 @@ def main(argv):
         for family, name, kind, w, h, _ in all_pictures():
             print(f"{name}|{kind}|{w}|{h}|{family}")
         return 0
-    if len(argv) == 3 and argv[1] == "--out":
+    if len(argv) == 3 and argv[1] in ("--out", "--service-out"):
         os.makedirs(argv[2], exist_ok=True)
-        for _, name, _, _, _, svg in all_pictures():
+        source = all_pictures if argv[1] == "--out" else service_pictures
+        for _, name, _, _, _, svg in source():
             write_if_changed(os.path.join(argv[2], name + ".svg"), svg)
+        return 0
+    if len(argv) == 2 and argv[1] == "--service-list":
+        for family, name, kind, w, h, _ in service_pictures():
+            print(f"{name}|{kind}|{w}|{h}|{family}")
         return 0
     print(__doc__, file=sys.stderr)
     return 2
