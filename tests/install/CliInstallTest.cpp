@@ -24,7 +24,13 @@ class CliInstall : public ::testing::Test {
     FPTmp = std::wstring(tmp) + L"zel\\";
     Faults("");
   }
-  void TearDown() override { Faults(""); }
+  // A hidden offer must not outlive the test: the settings key is the one every later window and
+  // command test scans with. "unhide" takes no service options.
+  void TearDown() override {
+    Faults("");
+    std::string none;
+    test::RunProcess(L"\"" + FExe + L"\" unhide --all", L"", &none);
+  }
   void Faults(const std::string& text) { test::WriteFileBytes(FState + L"\\faults", text); }
   test::TProcessResult Run(const std::wstring& args) {
     std::string none;
@@ -48,7 +54,8 @@ TEST_F(CliInstall, InstallsEveryShownOfferThenOneDeviceByItsId) {
   std::string hidden = scan.Output.substr(at, scan.Output.find_first_of("\r\n", at) - at);
   ASSERT_EQ(Run(L"hide --device " + std::wstring(hidden.begin(), hidden.end())).ExitCode, 0u);
   test::TProcessResult r = Run(L"install --all");
-  Run(L"unhide --all");
+  std::string none;
+  ASSERT_EQ(test::RunProcess(L"\"" + FExe + L"\" unhide --all", L"", &none).ExitCode, 0u);
   ASSERT_EQ(r.ExitCode, 0u) << r.Output;
   EXPECT_EQ(r.Output.find("NOT INSTALLED"), std::string::npos) << r.Output;
   EXPECT_EQ(r.Output.find(hidden), std::string::npos) << r.Output;
