@@ -33,23 +33,6 @@ void ForgetBenchVariables() {
   for (const std::wstring& n : names) SetEnvironmentVariableW(n.c_str(), nullptr);
 }
 
-struct TFindTop {
-  DWORD Pid;
-  const wchar_t* Cls;
-  HWND Found;
-};
-
-BOOL CALLBACK FindTopProc(HWND w, LPARAM p) {
-  auto* f = reinterpret_cast<TFindTop*>(p);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  if (owner == f->Pid && IsWindowVisible(w) && ClassOf(w) == f->Cls) {
-    f->Found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 std::wstring FolderOf(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? L"" : path.substr(0, slash);
@@ -71,32 +54,6 @@ const TBench& Bench() {
     return b;
   }();
   return *bench;
-}
-
-std::wstring WindowText(HWND w) {
-  wchar_t buf[1024] = L"";
-  GetWindowTextW(w, buf, 1024);
-  return buf;
-}
-
-std::wstring ClassOf(HWND w) {
-  wchar_t buf[128] = L"";
-  GetClassNameW(w, buf, 128);
-  return buf;
-}
-
-HWND FindTopWindow(DWORD pid, const wchar_t* cls) {
-  TFindTop f{pid, cls, nullptr};
-  EnumWindows(FindTopProc, reinterpret_cast<LPARAM>(&f));
-  return f.Found;
-}
-
-HWND FindChild(HWND parent, const wchar_t* text, const wchar_t* cls) {
-  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    if ((!text || WindowText(c) == text) && (!cls || ClassOf(c) == cls)) return c;
-    if (HWND d = FindChild(c, text, cls)) return d;
-  }
-  return nullptr;
 }
 
 HWND FindChildStarting(HWND parent, const wchar_t* prefix, const wchar_t* cls) {

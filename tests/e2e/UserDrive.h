@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "tests/support/WindowFind.h"
+
 namespace zel::e2e {
 
 // Reads the bench's settings (ZEL_* variables) once, then removes them from this process's
@@ -22,22 +24,16 @@ struct TBench {
 };
 const TBench& Bench();
 
-template <class F>
-bool WaitFor(F done, DWORD limitMs) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > limitMs) return false;
-    Sleep(50);
-  }
-  return true;
-}
+using test::ClassOf;
+using test::FindChild;
+using test::WaitFor;
+using test::WindowText;
 
-std::wstring WindowText(HWND w);
-std::wstring ClassOf(HWND w);
 // A visible top-level window of that class belonging to the process.
-HWND FindTopWindow(DWORD pid, const wchar_t* cls);
-// The first descendant with that text (any when null) and class (any when null).
-HWND FindChild(HWND parent, const wchar_t* text, const wchar_t* cls = nullptr);
+inline HWND FindTopWindow(DWORD pid, const wchar_t* cls) {
+  return test::FindTopWindow(pid, cls, true);
+}
+// The first descendant of that class whose text starts with the prefix.
 HWND FindChildStarting(HWND parent, const wchar_t* prefix, const wchar_t* cls);
 bool Visible(HWND main, const wchar_t* childText);
 

@@ -8,35 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/WindowFind.h"
+
 namespace {
-
-struct TFind {
-  DWORD Pid;
-  HWND Found;
-};
-
-BOOL CALLBACK FindMainWindowProc(HWND w, LPARAM p) {
-  auto* f = reinterpret_cast<TFind*>(p);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  wchar_t cls[64] = L"";
-  GetClassNameW(w, cls, 64);
-  if (owner == f->Pid && wcscmp(cls, L"TMainForm") == 0) {
-    f->Found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND FindChildNamed(HWND parent, const wchar_t* text) {
-  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    wchar_t buf[128] = L"";
-    GetWindowTextW(c, buf, 128);
-    if (wcscmp(buf, text) == 0) return c;
-    if (HWND d = FindChildNamed(c, text)) return d;
-  }
-  return nullptr;
-}
 
 int Fail(const char* what) {
   std::printf("loader_start_exit: %s\n", what);
@@ -58,10 +32,8 @@ int wmain(int argc, wchar_t** argv) {
   bool shown = false;
   for (DWORD waited = 0; waited < 60000 && !shown; waited += 100) {
     if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) break;
-    TFind f{pi.dwProcessId, nullptr};
-    EnumWindows(FindMainWindowProc, reinterpret_cast<LPARAM>(&f));
-    main = f.Found;
-    HWND page = main ? FindChildNamed(main, L"TabSheet4") : nullptr;
+    main = zel::test::FindTopWindow(pi.dwProcessId, L"TMainForm");
+    HWND page = main ? zel::test::FindChild(main, L"TabSheet4") : nullptr;
     shown = main && IsWindowVisible(main) && page && IsWindowVisible(page);
   }
   if (!shown) {

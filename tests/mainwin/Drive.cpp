@@ -11,58 +11,18 @@
 #include <string>
 
 #include "tests/gallery/Shot.h"
+#include "tests/support/WindowFind.h"
 
 namespace {
 
-struct TFind {
-  DWORD Pid;
-  HWND Found;
-};
+using zel::test::FindChild;
+using zel::test::WaitFor;
 
-BOOL CALLBACK FindMainWindowProc(HWND w, LPARAM p) {
-  auto* f = reinterpret_cast<TFind*>(p);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(w, &owner);
-  wchar_t cls[64] = L"";
-  GetClassNameW(w, cls, 64);
-  if (owner == f->Pid && wcscmp(cls, L"TMainForm") == 0) {
-    f->Found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND FindMainWindow(DWORD pid) {
-  TFind f{pid, nullptr};
-  EnumWindows(FindMainWindowProc, reinterpret_cast<LPARAM>(&f));
-  return f.Found;
-}
-
-// The first descendant with that window text (and class, when given).
-HWND FindChild(HWND parent, const wchar_t* text, const wchar_t* cls = nullptr) {
-  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    wchar_t buf[128] = L"", name[64] = L"";
-    GetWindowTextW(c, buf, 128);
-    GetClassNameW(c, name, 64);
-    if ((!text || wcscmp(buf, text) == 0) && (!cls || wcscmp(name, cls) == 0)) return c;
-    if (HWND d = FindChild(c, text, cls)) return d;
-  }
-  return nullptr;
-}
+HWND FindMainWindow(DWORD pid) { return zel::test::FindTopWindow(pid, L"TMainForm"); }
 
 bool PageVisible(HWND main, const wchar_t* page) {
   HWND p = FindChild(main, page);
   return p && IsWindowVisible(p);
-}
-
-template <class F>
-bool WaitFor(F done, DWORD limitMs) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > limitMs) return false;
-    Sleep(50);
-  }
-  return true;
 }
 
 void Click(HWND w, int x, int y) {
