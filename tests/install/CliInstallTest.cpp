@@ -2,9 +2,11 @@
 // helpers. Wine's install call always succeeds, so the test also reads what the helper was
 // given (its log) and what the report says.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <sstream>
 
+#include "tests/install/PlantDll.h"
 #include "tests/support/TestSupport.h"
 
 namespace zel {
@@ -30,6 +32,13 @@ class CliInstall : public ::testing::Test {
     std::string none;
     return test::RunProcess(L"\"" + FExe + L"\" " + args + L" --silent --service " + FUrl, L"",
                             &none);
+  }
+
+  // The administrators' work folder, as the system names the common application data folder.
+  static std::wstring WorkRoot() {
+    wchar_t common[MAX_PATH] = L"";
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, common);
+    return std::wstring(common) + L"\\Zelmarine\\work\\";
   }
 
   std::wstring FExe, FState, FUrl, FPTmp;
@@ -98,6 +107,28 @@ TEST_F(CliInstall, BrokenDownloadsEndWithSomeDevicesFailed) {
   r = Run(L"install --all");
   EXPECT_EQ(r.ExitCode, 0u) << r.Output;
   EXPECT_NE(r.Output.find("nothing to install"), std::string::npos) << r.Output;
+}
+
+// The helper runs with administrator rights: no DLL a user could have put in the user's own
+// folders, or in the work folder before the run, is ever loaded by it.
+TEST_F(CliInstall, APlantedNewdevIsNeverLoaded) {
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  test::TTempDir out;
+  test::TPlantedNewdev plant({FPTmp + L"BinUtils", WorkRoot() + L"BinUtils", tmp},
+                             out.File(L"loaded.txt"));
+  ASSERT_EQ(plant.Planted().size(), 3u);
+  // One device is enough (every helper run takes its real pause).
+  test::TProcessResult scan = Run(L"scan");
+  const std::string label = "device:    ";
+  size_t at = scan.Output.find(label + "PCI\\VEN_8086&DEV_A290");
+  ASSERT_NE(at, std::string::npos) << scan.Output;
+  at += label.size();
+  std::string uid = scan.Output.substr(at, scan.Output.find_first_of("\r\n", at) - at);
+  test::TProcessResult r = Run(L"install --device " + std::wstring(uid.begin(), uid.end()));
+  EXPECT_EQ(plant.Loaders(), "");
+  EXPECT_EQ(r.ExitCode, 0u) << r.Output;
+  EXPECT_NE(r.Output.find(uid + "  SUCCESS (0)"), std::string::npos) << r.Output;
 }
 
 }  // namespace
