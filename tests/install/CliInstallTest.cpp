@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+#include "core/SysVars.h"
+#include "install/HelperRun.h"
 #include "tests/install/PlantDll.h"
 #include "tests/support/TestSupport.h"
 
@@ -78,7 +80,10 @@ TEST_F(CliInstall, InstallsEveryShownOfferThenOneDeviceByItsId) {
   EXPECT_NE(report.find("SysRestPoint Start code: "), std::string::npos);
   EXPECT_NE(report.find("DevInst: " + firstUid + ", RemIdDrv: "), std::string::npos) << report;
   // The real helper found the INF where the engine unpacked it.
-  std::string helperLog = test::ReadFileBytes(FPTmp + L"BinUtils\\devput_32_64.log");
+  // Under Wine every user is an administrator: the helpers ran from the work folder.
+  TSysVars vars;
+  FillSysVars(vars);
+  std::string helperLog = test::ReadFileBytes(HelperLogPath(vars, true));
   EXPECT_NE(helperLog.find("\\drivers\\unzip\\"), std::string::npos) << helperLog;
   EXPECT_NE(helperLog.find("Success touch file"), std::string::npos) << helperLog;
 
@@ -94,7 +99,7 @@ TEST_F(CliInstall, InstallsEveryShownOfferThenOneDeviceByItsId) {
 
 TEST_F(CliInstall, BrokenDownloadsEndWithSomeDevicesFailed) {
   // Stale archives would hide the fault: start from nothing.
-  test::DeleteTree(FPTmp + L"drivers");
+  test::DeleteTree(WorkRoot() + L"drivers");
   Faults("wrong_digest=1\n");
   // The service notices a changed faults file by its time stamp (whole seconds).
   Sleep(1100);
