@@ -171,6 +171,24 @@ THandle CreateChecked(const std::wstring& root, const std::wstring& path, DWORD 
     Refuse(why, L"not below " + root + L": " + path);
     return THandle();
   }
+  // The folder it goes into is checked first and held (it cannot be renamed or swapped for a
+  // link meanwhile): a link on the way would have the file made somewhere else.
+  const std::wstring p = Trimmed(Collapsed(path)), r = Trimmed(Collapsed(root));
+  const std::wstring parent = p.substr(0, p.find_last_of(L'\\'));
+  THandle held;
+  if (Upper(parent) == Upper(r)) {
+    held = OpenNoFollow(r, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    THandleFacts f;
+    if (!held.IsValid() || !ReadHandleFacts(held.Get(), r, f) || IsReparse(r, f) ||
+        (!f.FinalPath.empty() && Upper(Trimmed(f.FinalPath)) != Upper(Trimmed(LongPath(r))))) {
+      Refuse(why, L"not a real folder: " + root);
+      return THandle();
+    }
+  } else {
+    held = OpenChecked(root, parent, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       TCheckedKind::Folder, why);
+    if (!held.IsValid()) return held;
+  }
   DeleteNoFollow(path);
   // A new name only: whatever appears there meanwhile is not opened.
   THandle h(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, CREATE_NEW,
@@ -216,17 +234,17 @@ bool DeleteNoFollow(const std::wstring& path) {
   if (!ReadHandleFacts(h.Get(), p, f)) return false;
   bool folder = (f.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   bool link = IsReparse(p, f);
-  if (folder && !link) {
-    // A link whose handle looks like a folder still resolves elsewhere.
-    size_t slash = p.find_last_of(L'\\');
-    THandle parent = OpenNoFollow(p.substr(0, slash), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  OPEN_EXISTING);
-    std::wstring parentFinal = parent.IsValid() ? FinalPathOfHandle(parent.Get()) : L"";
-    if (!parentFinal.empty() && !f.FinalPath.empty() &&
-        Upper(Trimmed(parentFinal) + p.substr(slash)) != Upper(f.FinalPath))
-      link = true;
-  }
+  // A handle opened on a link itself resolves to the link's own name. One that resolves
+  // elsewhere was opened through a link the handle does not show (Wine's view of a Unix
+  // symbolic link, whose delete removes what it points at): it is left alone.
+  size_t slash = p.find_last_of(L'\\');
+  THandle parent = OpenNoFollow(p.substr(0, slash), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                OPEN_EXISTING);
+  std::wstring parentFinal = parent.IsValid() ? FinalPathOfHandle(parent.Get()) : L"";
+  if (!parentFinal.empty() && !f.FinalPath.empty() &&
+      Upper(Trimmed(parentFinal) + p.substr(slash)) != Upper(f.FinalPath))
+    return false;
   if (f.Attributes & FILE_ATTRIBUTE_READONLY)
     SetFileAttributesW(p.c_str(), f.Attributes & ~FILE_ATTRIBUTE_READONLY);
   if (!folder) {

@@ -110,6 +110,37 @@ TEST(WorkRoot, ALinkInsideIsRemovedAsItselfAndNeverFollowed) {
   EXPECT_EQ(test::ReadFileBytes(link + L"\\precious.txt"), "keep");
 }
 
+// Unix symbolic links made in the prefix before the run (make-unix-links.sh): Wine shows the
+// folder link on its name and in the handle's final path, the file link in the final path only.
+TEST(SafeFile, RealLinksAreNeitherFollowedNorWrittenThrough) {
+  const std::wstring base = L"C:\\zel-links", target = base + L"\\target";
+  if (!Exists(base + L"\\filelink")) GTEST_SKIP() << "no links planted (install.unix_links)";
+  const std::wstring dirLink = base + L"\\dirlink", fileLink = base + L"\\filelink";
+  auto untouched = [&] {
+    EXPECT_EQ(test::ReadFileBytes(target + L"\\precious.txt"), "keep");
+    EXPECT_FALSE(Exists(target + L"\\new.txt"));
+    EXPECT_FALSE(Exists(target + L"\\work"));
+  };
+  EXPECT_FALSE(DeleteNoFollow(dirLink));
+  EXPECT_FALSE(CreateChecked(base, dirLink + L"\\new.txt", GENERIC_WRITE, 0).IsValid());
+  EXPECT_FALSE(ForceFoldersChecked(base, dirLink + L"\\work"));
+  EXPECT_FALSE(OpenChecked(base, fileLink, GENERIC_READ, FILE_SHARE_READ, TCheckedKind::File)
+                   .IsValid());
+  // A work folder whose parent is a link is not made at all.
+  EXPECT_FALSE(PrepareWorkRoot(dirLink + L"\\work\\").Ok);
+  untouched();
+  // Wine says it deleted the file link yet keeps it, so its name cannot be made a file of our
+  // own: the write is refused, and what the link points at keeps its bytes.
+  THandle made = CreateChecked(base, fileLink, GENERIC_WRITE, 0);
+  if (made.IsValid()) {
+    DWORD written = 0;
+    WriteFile(made.Get(), "new", 3, &written, nullptr);
+    made.Close();
+    EXPECT_EQ(test::ReadFileBytes(fileLink), "new");
+  }
+  untouched();
+}
+
 TEST(SafeFile, ChecksAreMadeOnTheOpenedHandle) {
   test::TTempDir dir;
   const std::wstring root = dir.Path() + L"\\user";
