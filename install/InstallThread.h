@@ -78,7 +78,7 @@ std::wstring RestorePointStatusText(uint32_t status);
 
 struct TInstallEnv {
   TDrvList* DrvList = nullptr;
-  const TSysVars* Vars = nullptr;  // InstRepFile, PTmpDir, ExtInstDebug
+  const TSysVars* Vars = nullptr;  // InstRepFile, TmpDir, PTmpDir, WorkDir, ExtInstDebug
   TRegListEnv Installed;
   std::wstring Devput32Name = L"devput32.exe";  // devput32util of the settings
   std::wstring Devput64Name = L"devput64.exe";
