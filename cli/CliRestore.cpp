@@ -94,7 +94,7 @@ int RunRestore(const TParsedArgs& args) {
   options.Log = [](const std::wstring& line) { DebugLog(L"  TRestore " + line); };
   // The helpers run with administrator rights: from the administrators' work folder only,
   // made safe first (one run at a time), never from the user's.
-  TWorkRootLock lock;
+  TWorkRootLock lock(m.Vars.WorkDir);
   TWorkRootResult root = lock.Held() ? PrepareWorkRoot(m.Vars.WorkDir) : TWorkRootResult();
   for (const std::wstring& p : root.Removed) DebugLog(L"  TRestore not ours, removed: " + p);
   if (!root.Ok) {

@@ -57,7 +57,7 @@ TDrvInstallThread::TDrvInstallThread(TInstallEnv env, TInstallView& view)
   std::wstring binUtils = HelperFolder(*FEnv.Vars);
   if (FElevated) {
     FWorkRoot = FEnv.Vars->WorkDir;
-    FRootLock.reset(new TWorkRootLock());
+    FRootLock.reset(new TWorkRootLock(FWorkRoot));
     if (!FRootLock->Held()) RaiseOSError(L"WaitForSingleObject", WAIT_TIMEOUT);
     TWorkRootResult root = PrepareWorkRoot(FWorkRoot, FEnv.RootSecurity);
     if (root.Recreated) Log(L"Work folder made anew: " + FWorkRoot);

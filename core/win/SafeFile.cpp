@@ -249,6 +249,15 @@ bool DeleteNoFollow(const std::wstring& path) {
     SetFileAttributesW(p.c_str(), f.Attributes & ~FILE_ATTRIBUTE_READONLY);
   if (!folder) {
     h.Close();
+    // Moved aside first: a file still open elsewhere (a helper whose process is ending) is
+    // only deleted when that handle closes, and its name must be free for the new file now.
+    const std::wstring aside =
+        p + L".del" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount());
+    if (MoveFileExW(p.c_str(), aside.c_str(), 0)) {
+      // Gone from its name; a copy still in use goes when it is closed, or with the next sweep.
+      DeleteFileW(aside.c_str());
+      return true;
+    }
     return DeleteFileW(p.c_str()) != 0;
   }
   if (!link) {

@@ -4,6 +4,8 @@
 #include <sddl.h>
 #include <shlobj.h>
 
+#include <cwctype>
+
 #include "core/win/SafeFile.h"
 
 namespace zel {
@@ -239,8 +241,11 @@ TWorkRootResult PrepareWorkRoot(const std::wstring& rootIn, const TFolderSecurit
   return r;
 }
 
-TWorkRootLock::TWorkRootLock(DWORD timeoutMs)
-    : FMutex(CreateMutexW(nullptr, FALSE, L"Global\\Zelmarine.WorkRoot")) {
+TWorkRootLock::TWorkRootLock(const std::wstring& root, DWORD timeoutMs) {
+  std::wstring name = L"Global\\Zelmarine.WorkRoot.";
+  for (wchar_t c : root) name += c == L'\\' ? L'/' : static_cast<wchar_t>(towupper(c));
+  while (!name.empty() && name.back() == L'/') name.pop_back();
+  FMutex.Attach(CreateMutexW(nullptr, FALSE, name.c_str()));
   if (!FMutex.IsValid()) return;
   DWORD w = WaitForSingleObject(FMutex.Get(), timeoutMs);
   FHeld = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;

@@ -48,11 +48,11 @@ struct TWorkRootResult {
 // digests before use, and those no offer names are removed by the install run.
 TWorkRootResult PrepareWorkRoot(const std::wstring& root, const TFolderSecurityProbe& probe = {});
 
-// One run at a time works in the root (the window's and zelcli's runs would sweep each other's
-// files). Waits up to timeoutMs; Held() false when the wait ran out.
+// One run at a time works in a root (the window's and zelcli's runs would sweep each other's
+// files): a named mutex per root. Waits up to timeoutMs; Held() false when the wait ran out.
 class TWorkRootLock {
  public:
-  explicit TWorkRootLock(DWORD timeoutMs = 10 * 60 * 1000);
+  explicit TWorkRootLock(const std::wstring& root, DWORD timeoutMs = 10 * 60 * 1000);
   ~TWorkRootLock();
   TWorkRootLock(const TWorkRootLock&) = delete;
   TWorkRootLock& operator=(const TWorkRootLock&) = delete;
