@@ -3,8 +3,6 @@
 // outcome, then the install report's path.
 #include <windows.h>
 
-#include <cwchar>
-
 #include "cli/CliCommands.h"
 #include "cli/CliMachine.h"
 #include "cli/CliScan.h"
@@ -114,12 +112,6 @@ int RunInstall(const TParsedArgs& args) {
   if (!m.Settings.devput32util.empty()) ienv.Devput32Name = m.Settings.devput32util;
   if (!m.Settings.devput64util.empty()) ienv.Devput64Name = m.Settings.devput64util;
   ienv.DebugSwitch = IsDebugMode() || m.Vars.ExtInstDebug;
-  // The pause before each helper run; end-to-end tests shorten it through the environment.
-  wchar_t pause[16] = L"";
-  if (GetEnvironmentVariableW(L"ZEL_INSTALL_PAUSE_MS", pause, 16) > 0 && pause[0] != 0) {
-    DWORD ms = wcstoul(pause, nullptr, 10);
-    ienv.Pause = [ms](DWORD) { Sleep(ms); };
-  }
   TConsoleInstallView view;
   TDrvInstallThread run(ienv, view);
   run.SingleInstallUID = uid;

@@ -8,6 +8,7 @@
 #include "core/FileUtil.h"
 #include "core/win/Elevation.h"
 #include "core/win/Error.h"
+#include "core/win/WorkRoot.h"
 #include "devices/DevEnum.h"
 #include "install/HelperRun.h"
 #include "install/backup/Restore.h"
@@ -91,8 +92,18 @@ int RunRestore(const TParsedArgs& args) {
   options.Use32 = SystemIs32Bit();
   options.DebugSwitch = IsDebugMode() || m.Vars.ExtInstDebug;
   options.Log = [](const std::wstring& line) { DebugLog(L"  TRestore " + line); };
+  // The helpers run with administrator rights: from the administrators' work folder only,
+  // made safe first (one run at a time), never from the user's.
+  TWorkRootLock lock(m.Vars.WorkDir);
+  TWorkRootResult root = lock.Held() ? PrepareWorkRoot(m.Vars.WorkDir) : TWorkRootResult();
+  for (const std::wstring& p : root.Removed) DebugLog(L"  TRestore not ours, removed: " + p);
+  if (!root.Ok) {
+    Err(L"zelcli: the work folder " + m.Vars.WorkDir + L" cannot be used" +
+        (root.Why.empty() ? L" (another run holds it)" : L": " + root.Why) + L"\r\n");
+    return kExitLocalFailure;
+  }
   THelperSet helpers = WriteHelpers(
-      HelperFolder(m.Vars),
+      HelperFolder(m.Vars, true),
       m.Settings.devput32util.empty() ? L"devput32.exe" : m.Settings.devput32util,
       m.Settings.devput64util.empty() ? L"devput64.exe" : m.Settings.devput64util,
       HelperBytesFromResources);

@@ -7,6 +7,7 @@
 #include "core/VersionInfo.h"
 #include "core/win/Module.h"
 #include "core/win/Registry.h"
+#include "core/win/WorkRoot.h"
 
 namespace zel {
 namespace {
@@ -98,6 +99,7 @@ void FillSysVars(TSysVars& v, const std::wstring& exePath) {
   v.DrvSaveDir = v.PTmpDir + L"drivers\\";
   v.DrvUnzippedDir = v.DrvSaveDir + L"unzip\\";
   v.InstRepFile = v.PTmpDir + L"\\instreport.txt";
+  v.WorkDir = WorkRootPath();
   v.UTimeZone = GetTimeZoneText();
   v.ExtInstDebug = false;
   v.OSLang = GetOSLang();

@@ -21,6 +21,10 @@ struct TSysVars {
   std::wstring DrvUnzippedDir;  // DrvSaveDir + "unzip\"
   std::wstring InstRepFile;     // PTmpDir + "\instreport.txt" (the doubled backslash is harmless)
   std::wstring PTmpDir;         // TmpDir + "zel\": the program's private temporary folder
+  // Where a run with administrator rights writes and runs (core/win/WorkRoot.h): the common
+  // application data folder + "Zelmarine\work\". Such a run keeps only what the user reads
+  // (the install report) in PTmpDir; DrvSaveDir and DrvUnzippedDir are the unelevated run's.
+  std::wstring WorkDir;
   std::wstring devconx86;       // unused, kept empty
   std::wstring devconx64;       // unused, kept empty
   bool ExtInstDebug = false;    // run the installer helper with its debug switch

@@ -7,6 +7,7 @@
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
 #include "core/win/Process.h"
+#include "core/win/SafeFile.h"
 #include "core/text/Convert.h"
 
 namespace zel {
@@ -23,8 +24,10 @@ bool IsPlainFileName(const std::wstring& name) {
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  THandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Whatever is at the name goes first, a link as itself: a new file is never someone else's.
+  DeleteNoFollow(path);
+  THandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!f.IsValid()) RaiseLastOSError(L"CreateFileW");
   DWORD written = 0;
   if (!bytes.empty() &&
@@ -38,8 +41,6 @@ std::wstring WriteOne(const std::wstring& folder, const std::wstring& name,
   std::wstring path = folder;
   if (path.empty() || path.back() != L'\\') path += L'\\';
   path += name;
-  // A read-only leftover would refuse the write; it is ours to replace.
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   WriteBytes(path, bytes);
   return path;
 }
@@ -48,8 +49,13 @@ std::wstring WriteOne(const std::wstring& folder, const std::wstring& name,
 // true when its content is exactly the expected bytes.
 bool OpenAndCheck(const std::wstring& path, const std::string& expected, THandle& holder) {
   holder.Attach(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!holder.IsValid()) return false;
+  // A second name elsewhere would let whoever holds it see (not change) the file; a link would
+  // be run as what it points at.
+  THandleFacts facts;
+  if (!ReadHandleFacts(holder.Get(), path, facts) || IsReparse(path, facts) || facts.Links != 1)
+    return false;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(holder.Get(), &size) ||
       static_cast<uint64_t>(size.QuadPart) != expected.size())
@@ -77,7 +83,15 @@ std::string HelperBytesFromResources(const std::wstring& resourceName) {
 
 std::wstring HelperFolder(const TSysVars& vars) { return vars.PTmpDir + L"BinUtils\\"; }
 
+std::wstring HelperFolder(const TSysVars& vars, bool adminRun) {
+  return adminRun ? vars.WorkDir + L"BinUtils\\" : HelperFolder(vars);
+}
+
 std::wstring HelperLogPath(const TSysVars& vars) { return HelperFolder(vars) + L"devput_32_64.log"; }
+
+std::wstring HelperLogPath(const TSysVars& vars, bool adminRun) {
+  return HelperFolder(vars, adminRun) + L"devput_32_64.log";
+}
 
 THelperSet WriteHelpers(const std::wstring& folder, const std::wstring& name32,
                         const std::wstring& name64, const THelperBytesSource& source) {

@@ -6,11 +6,13 @@
 // This interface is shared with the backup and restore engine: keep it stable (add, do not
 // change or remove).
 //
-// Why the care: the helper runs with administrator rights, from a folder under the user's
-// temporary folder, with arguments that came from the driver service. So the file is checked
-// against the bytes we wrote and held open against writes while it runs, each argument is
-// quoted by the Windows argument rules, and an argument that cannot be passed safely fails the
-// device without running anything.
+// Why the care: the helper runs with administrator rights, with arguments that came from the
+// driver service. So it is written and run from the administrators' work folder, never from a
+// folder the user owns (Windows looks for its DLLs beside it first); the file is written as a
+// new file (a link at its name is removed, never followed), checked against the bytes we wrote
+// and held open against writes while it runs; each argument is quoted by the Windows argument
+// rules, and an argument that cannot be passed safely fails the device without running
+// anything.
 #include <windows.h>
 
 #include <cstdint>
@@ -48,10 +50,13 @@ struct THelperSet {
   std::string Bytes64;
 };
 
-// The folder the helpers are written to and run from: PTmpDir + "BinUtils\".
+// The folder the helpers are written to and run from: PTmpDir + "BinUtils\", or for a run with
+// administrator rights WorkDir + "BinUtils\" (a folder no one else can write).
 std::wstring HelperFolder(const TSysVars& vars);
+std::wstring HelperFolder(const TSysVars& vars, bool adminRun);
 // The helpers' one-run log: they keep it in their current folder, which is their own.
 std::wstring HelperLogPath(const TSysVars& vars);
+std::wstring HelperLogPath(const TSysVars& vars, bool adminRun);
 
 // Writes both helpers' resources into folder (created with its parents) under the names
 // name32 and name64 (plain file names, from the embedded constants), replacing what is there.

@@ -1,11 +1,9 @@
 #include "install/InstallFiles.h"
 
-#include <aclapi.h>
-#include <sddl.h>
-
 #include "core/FileUtil.h"
 #include "core/win/Crypt.h"
 #include "core/win/Error.h"
+#include "core/win/SafeFile.h"
 #include "install/formats/SafeNames.h"
 
 namespace zel {
@@ -38,8 +36,10 @@ void TFolderZipSink::BeginFile(const std::wstring& relPath, uint64_t) {
   FPath = FFolder + L"\\" + relPath;
   size_t slash = FPath.find_last_of(L'\\');
   if (!ForceDirectories(FPath.substr(0, slash))) RaiseLastOSError(L"CreateDirectoryW");
-  FFile.Attach(CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  // A new file only: a link at the name is removed, never written through.
+  DeleteNoFollow(FPath);
+  FFile.Attach(CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!FFile.IsValid()) RaiseLastOSError(L"CreateFileW");
 }
 
@@ -99,22 +99,6 @@ bool SameDigest(const std::wstring& a, const std::wstring& b) {
   return true;
 }
 
-DWORD RestrictToAdministrators(const std::wstring& folder) {
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;BU)", SDDL_REVISION_1, &sd, nullptr))
-    return GetLastError();
-  BOOL present = FALSE, defaulted = FALSE;
-  PACL dacl = nullptr;
-  DWORD rc = ERROR_INVALID_SECURITY_DESCR;
-  if (GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) && present)
-    rc = SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
-                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                               nullptr, nullptr, dacl, nullptr);
-  LocalFree(sd);
-  return rc;
-}
-
 bool IsInsideFolder(const std::wstring& root, const std::wstring& path) {
   std::wstring r = root;
   while (!r.empty() && r.back() == L'\\') r.pop_back();
@@ -125,37 +109,11 @@ bool IsInsideFolder(const std::wstring& root, const std::wstring& path) {
   return NormalizeRelativePath(rest, norm);
 }
 
-namespace {
-
-bool DeleteTreeNoFollow(const std::wstring& path) {
-  DWORD attr = GetFileAttributesW(path.c_str());
-  if (attr == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||
-                                               GetLastError() == ERROR_PATH_NOT_FOUND;
-  if (attr & FILE_ATTRIBUTE_READONLY)
-    SetFileAttributesW(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
-  if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(path.c_str()) != 0;
-  // A junction or link is removed as the link itself: what it points at is not ours.
-  if (attr & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveDirectoryW(path.c_str()) != 0;
-  WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &fd);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = fd.cFileName;
-      if (name == L"." || name == L"..") continue;
-      DeleteTreeNoFollow(path + L"\\" + name);
-    } while (FindNextFileW(find, &fd));
-    FindClose(find);
-  }
-  return RemoveDirectoryW(path.c_str()) != 0;
-}
-
-}  // namespace
-
 bool DeleteInside(const std::wstring& root, const std::wstring& path) {
   std::wstring p = path;
   while (!p.empty() && p.back() == L'\\') p.pop_back();
   if (!IsInsideFolder(root, p)) return false;
-  return DeleteTreeNoFollow(p);
+  return DeleteNoFollow(p);
 }
 
 }  // namespace zel

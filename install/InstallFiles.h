@@ -45,12 +45,6 @@ std::wstring MD5OfHandle(HANDLE file);
 // service may send either case).
 bool SameDigest(const std::wstring& a, const std::wstring& b);
 
-// Gives a folder of ours a protected access list: SYSTEM and Administrators full control,
-// Users read and execute, inherited by everything in it. For the folders we unpack into and run
-// from while elevated, so that no unprivileged process can swap a file we are about to run.
-// The system error code; 0 on success.
-DWORD RestrictToAdministrators(const std::wstring& folder);
-
 // True when path lies strictly below root (both full paths; letter case ignored).
 bool IsInsideFolder(const std::wstring& root, const std::wstring& path);
 // Deletes path (a file, or a folder with everything in it) when it lies strictly below root.

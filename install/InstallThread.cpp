@@ -9,6 +9,7 @@
 #include "core/text/LocalStamp.h"
 #include "core/win/Elevation.h"
 #include "core/win/Error.h"
+#include "core/win/SafeFile.h"
 #include "install/InstallFiles.h"
 
 namespace zel {
@@ -52,36 +53,74 @@ const wchar_t* FileStatName(TFileStat s) {
 TDrvInstallThread::TDrvInstallThread(TInstallEnv env, TInstallView& view)
     : FEnv(std::move(env)), FView(view) {
   FReportFile = FEnv.Vars->InstRepFile;
-  if (!FReportFile.empty() && GetFileAttributesW(FReportFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    std::string bytes;
-    THandle f(CreateFileW(FReportFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                          OPEN_EXISTING, 0, nullptr));
-    char buf[8192];
-    DWORD got = 0;
-    while (f.IsValid() && ReadFile(f.Get(), buf, sizeof(buf), &got, nullptr) && got > 0)
-      bytes.append(buf, got);
-    std::wstring text = AnsiToWide(bytes);
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find(L"\r\n", start);
-      if (end == std::wstring::npos) end = text.size();
-      FInstReport.push_back(text.substr(start, end - start));
-      start = end + 2;
-    }
-  }
+  FElevated = FEnv.Elevated && FEnv.Elevated();
   std::wstring binUtils = HelperFolder(*FEnv.Vars);
-  FElevated = RunsAsAdministrator();
-  if (FElevated && ForceDirectories(binUtils)) SecureFolder(binUtils);
+  if (FElevated) {
+    FWorkRoot = FEnv.Vars->WorkDir;
+    FRootLock.reset(new TWorkRootLock(FWorkRoot));
+    if (!FRootLock->Held()) RaiseOSError(L"WaitForSingleObject", WAIT_TIMEOUT);
+    TWorkRootResult root = PrepareWorkRoot(FWorkRoot, FEnv.RootSecurity);
+    if (root.Recreated) Log(L"Work folder made anew: " + FWorkRoot);
+    for (const std::wstring& p : root.Removed) Log(L"Not ours, removed: " + p);
+    if (!root.Ok) {
+      Log(L"Work folder not usable: " + root.Why);
+      RaiseOSError(L"PrepareWorkRoot", ERROR_ACCESS_DENIED);
+    }
+    binUtils = HelperFolder(*FEnv.Vars, true);
+  }
+  ReadReport();
   FHelpers = WriteHelpers(binUtils, FEnv.Devput32Name, FEnv.Devput64Name, FEnv.HelperBytes);
 }
 
-void TDrvInstallThread::SecureFolder(const std::wstring& folder) const {
-  DWORD rc = RestrictToAdministrators(folder);
-  if (rc != 0) Log(L"Access list not set on " + folder + L": " + SysErrorText(rc));
+void TDrvInstallThread::ReadReport() {
+  if (FReportFile.empty()) return;
+  // The user's folder: an elevated run reads only what a checked handle shows.
+  THandle f = FElevated ? OpenChecked(FEnv.Vars->PTmpDir, FReportFile, GENERIC_READ,
+                                      FILE_SHARE_READ, TCheckedKind::File)
+                        : THandle(CreateFileW(FReportFile.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                              nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f.IsValid()) return;
+  std::string bytes;
+  char buf[8192];
+  DWORD got = 0;
+  while (ReadFile(f.Get(), buf, sizeof(buf), &got, nullptr) && got > 0) bytes.append(buf, got);
+  std::wstring text = AnsiToWide(bytes);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(L"\r\n", start);
+    if (end == std::wstring::npos) end = text.size();
+    FInstReport.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
 }
 
 void TDrvInstallThread::Log(const std::wstring& text) const {
   DebugLog(L"  TDrvInstallThread " + text);
+}
+
+void TDrvInstallThread::WriteReport(const std::string& bytes) {
+  auto write = [&](THandle f, const std::wstring& path, const std::wstring& why) {
+    DWORD written = 0;
+    if (!f.IsValid() ||
+        !WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+      Log(L"Install report not written: " + path + L" " +
+          (why.empty() ? SysErrorText(GetLastError()) : why));
+  };
+  if (!FElevated) {
+    write(THandle(CreateFileW(FReportFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)),
+          FReportFile, L"");
+    return;
+  }
+  // The user reads the report in the user's own folder, which the user may have filled with
+  // links: it is written only through a new file checked to be where it should be. Our copy
+  // stays in the work folder.
+  std::wstring why;
+  ForceFoldersChecked(FEnv.Vars->TmpDir, FEnv.Vars->PTmpDir, &why);
+  write(CreateChecked(FEnv.Vars->PTmpDir, FReportFile, GENERIC_WRITE, 0, &why), FReportFile, why);
+  why.clear();
+  const std::wstring own = FWorkRoot + L"instreport.txt";
+  write(CreateChecked(FWorkRoot, own, GENERIC_WRITE, 0, &why), own, why);
 }
 
 void TDrvInstallThread::AddReportLine(const std::wstring& line) {
@@ -89,14 +128,8 @@ void TDrvInstallThread::AddReportLine(const std::wstring& line) {
   if (FReportFile.empty()) return;
   std::wstring text;
   for (const std::wstring& l : FInstReport) text += l + L"\r\n";
-  std::string bytes = WideToAnsi(text);
   // Written whole after every line, so the file is current even if the run dies.
-  THandle f(CreateFileW(FReportFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD written = 0;
-  if (!f.IsValid() ||
-      !WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-    Log(L"Install report not written: " + SysErrorText(GetLastError()));
+  WriteReport(WideToAnsi(text));
 }
 
 void TDrvInstallThread::LogCancelButton() {
@@ -188,11 +221,14 @@ void TDrvInstallThread::Run() {
     ErrCode = kInstNoSaveDir;
     return;
   }
+  if (FElevated) {
+    SavePath = FWorkRoot + L"drivers\\";
+    DrvUnzippedPath = SavePath + L"unzip\\";
+  }
   if (!ForceDirectories(SavePath) || !ForceDirectories(DrvUnzippedPath)) {
     ErrCode = kInstSaveDirFailed;
     return;
   }
-  if (FElevated) SecureFolder(SavePath);
   ErrLevel = L"2";
   BuildUrlList();
   // A list cut short by a stop would make every cached file look stale.

@@ -10,11 +10,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/FileUtil.h"
 #include "core/SysVars.h"
+#include "core/win/Elevation.h"
+#include "core/win/WorkRoot.h"
 #include "core/worker/Worker.h"
 #include "devices/DrvRec.h"
 #include "install/HelperRun.h"
@@ -75,7 +78,7 @@ std::wstring RestorePointStatusText(uint32_t status);
 
 struct TInstallEnv {
   TDrvList* DrvList = nullptr;
-  const TSysVars* Vars = nullptr;  // InstRepFile, PTmpDir, ExtInstDebug
+  const TSysVars* Vars = nullptr;  // InstRepFile, TmpDir, PTmpDir, WorkDir, ExtInstDebug
   TRegListEnv Installed;
   std::wstring Devput32Name = L"devput32.exe";  // devput32util of the settings
   std::wstring Devput64Name = L"devput64.exe";
@@ -92,6 +95,11 @@ struct TInstallEnv {
   // device list does not carry the mark, so the engine marks it again from here.
   TSettingsStore Store;
   bool DebugSwitch = false;  // run the helper with " /d" (debug mode or ExtInstDebug)
+  // Whether this run holds administrator rights: it then works in Vars->WorkDir (helpers,
+  // archives, unpack folders) and writes the report in PTmpDir only through checked handles.
+  std::function<bool()> Elevated = RunsAsAdministrator;
+  // What a folder's owner and list are, where the system cannot keep them (tests under Wine).
+  TFolderSecurityProbe RootSecurity;
 };
 
 // What the window's end handler shows.
@@ -126,14 +134,17 @@ constexpr int kInstFault = 7;  // an unexpected failure (ErrMsg says which)
 
 class TDrvInstallThread : public TWorkerThread {
  public:
-  // Writes both helpers into PTmpDir + "BinUtils" and loads the report (raises EOSError when
-  // the helpers cannot be written).
+  // Readies the work folder when elevated (waiting for another run that holds it), writes both
+  // helpers into its "BinUtils" (PTmpDir + "BinUtils" when not elevated) and loads the report.
+  // Raises EOSError when the work folder cannot be made safe or the helpers cannot be written.
   TDrvInstallThread(TInstallEnv env, TInstallView& view);
 
   // Set by the creator before Start.
   std::wstring SingleInstallUID;
-  std::wstring SavePath;         // ends with "\"
-  std::wstring DrvUnzippedPath;  // ends with "\"
+  // Where archives are kept and unpacked, each ending with "\"; an elevated run uses the work
+  // folder's "drivers\" and "drivers\unzip\" whatever is set here.
+  std::wstring SavePath;
+  std::wstring DrvUnzippedPath;
   bool Isx86System = true;
 
   // Outcome, read after the run.
@@ -151,6 +162,7 @@ class TDrvInstallThread : public TWorkerThread {
   const std::vector<TInstDevListItem>& InstDevList() const { return FInstDevList; }
   const THelperSet& Helpers() const { return FHelpers; }
   const std::wstring& ReportFile() const { return FReportFile; }
+  bool Elevated() const { return FElevated; }
 
   void AddReportLine(const std::wstring& line);
   void LogCancelButton();
@@ -172,7 +184,8 @@ class TDrvInstallThread : public TWorkerThread {
   void Run();
   bool Stop() const { return Terminated(); }
   void Log(const std::wstring& text) const;
-  void SecureFolder(const std::wstring& folder) const;
+  void ReadReport();
+  void WriteReport(const std::string& bytes);
   TInstallProgress Snapshot() const;
   void ShowArchiveProgress();
   void OnDownloadProgress(uint64_t received, uint64_t total);
@@ -186,6 +199,8 @@ class TDrvInstallThread : public TWorkerThread {
   TInstallEnv FEnv;
   TInstallView& FView;
   bool FElevated = false;
+  std::wstring FWorkRoot;  // Vars->WorkDir when elevated
+  std::unique_ptr<TWorkRootLock> FRootLock;
   THelperSet FHelpers;
   std::wstring FReportFile;
   std::vector<std::wstring> FInstReport;

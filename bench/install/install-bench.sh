@@ -2,7 +2,8 @@
 # A whole "zelcli install --all" on the fixture machine against the reference service, next to
 # the sum of its parts' floors measured in the same run: the scan alone, curl fetching every
 # offered archive, Info-ZIP's unzip unpacking them, and a bare loop starting the helper once per
-# installed device. The pause before each helper run is set to 0 for both.
+# installed device. The shipped program waits 1.3 s before each helper run: the floors count
+# that pause once per device.
 #   bench/install/install-bench.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,11 +14,11 @@ now() { date +%s.%N; }
 (cd "$build" && ctest -R "bench.start|devices.fixture|refservice.start" >/dev/null)
 url="http://127.0.0.1:$(cat "$build/refservice-state/port")"
 cli="$build/cli/zelcli.exe"
-prefix_tmp=$(ls -d "$build"/wineprefix/drive_c/users/*/Temp | head -1)
-export ZEL_INSTALL_PAUSE_MS=0
+# Under Wine every user is an administrator: the run works in the administrators' work folder.
+workroot="$build/wineprefix/drive_c/ProgramData/Zelmarine/work"
 
 "$build/wine-run" "$cli" scan --silent --service "$url" >/dev/null || true  # warm
-rm -rf "$prefix_tmp/zel/drivers"
+rm -rf "$workroot/drivers"
 t=$(now); "$build/wine-run" "$cli" install --all --silent --service "$url" > "$work/install.out" || true
 total=$(echo "$(now) - $t" | bc)
 devices=$(grep -c "SUCCESS" "$work/install.out" || true)
@@ -32,14 +33,15 @@ t=$(now)
 for a in $archives; do unzip -q -o "$work/$a" -d "$work/unz-${a%.zip}"; done
 unpack=$(echo "$(now) - $t" | bc)
 # The helper the engine chose: devput64 on a 64-bit prefix.
-helper="$prefix_tmp/zel/BinUtils/devput32.exe"
-[ -d "$build/wineprefix/drive_c/windows/syswow64" ] && helper="$prefix_tmp/zel/BinUtils/devput64.exe"
-inf=$(find "$prefix_tmp/zel/drivers/unzip" -iname '*.inf' | head -1)
+helper="$workroot/BinUtils/devput32.exe"
+[ -d "$build/wineprefix/drive_c/windows/syswow64" ] && helper="$workroot/BinUtils/devput64.exe"
+inf=$(find "$workroot/drivers/unzip" -iname '*.inf' | head -1)
 spawn=$("$build/wine-run" "$build/bench/install/install_unpack_bench.exe" spawn "$devices" \
         "\"Z:$(echo "$helper" | tr / '\\')\" \"PCI\\VEN_0000\" \"Z:$(echo "$inf" | tr / '\\')\"" |
         sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')
-floor=$(echo "$scan + $fetch + $unpack + $spawn" | bc)
+pauses=$(echo "$devices * 1.3" | bc)
+floor=$(echo "$scan + $fetch + $unpack + $spawn + $pauses" | bc)
 echo "devices installed: $devices"
 echo "zelcli install --all: ${total} s"
-echo "floors: scan ${scan} s + curl ${fetch} s + unzip ${unpack} s + ${devices} helper starts ${spawn} s = ${floor} s"
+echo "floors: scan ${scan} s + curl ${fetch} s + unzip ${unpack} s + ${devices} helper starts ${spawn} s + pauses ${pauses} s = ${floor} s"
 echo "ratio install/floors: $(echo "scale=2; $total / $floor" | bc)"

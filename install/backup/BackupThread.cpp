@@ -9,6 +9,7 @@
 #include "core/FileUtil.h"
 #include "core/text/Convert.h"
 #include "core/win/Error.h"
+#include "core/win/SafeFile.h"
 #include "install/backup/FsRedirection.h"
 #include "install/backup/PackageStore.h"
 #include "install/backup/SystemDirs.h"
@@ -19,40 +20,55 @@ namespace {
 
 void Log(const std::wstring& text) { DebugLog(text); }
 
-bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+bool ReadAll(HANDLE h, std::string& bytes) {
   bytes.clear();
   char buf[65536];
   DWORD got = 0;
   bool ok;
   while ((ok = ReadFile(h, buf, sizeof buf, &got, nullptr) != FALSE) && got > 0)
     bytes.append(buf, got);
-  CloseHandle(h);
   return ok;
 }
 
-// UTF-16 with its byte-order mark, so any device name survives the round trip.
-bool WriteUtf16File(const std::wstring& path, const std::wstring& text) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  std::wstring all = L"\xFEFF" + text;
-  DWORD size = static_cast<DWORD>(all.size() * sizeof(wchar_t));
+bool WriteAll(HANDLE h, const void* data, size_t size) {
   DWORD written = 0;
-  bool ok = WriteFile(h, all.data(), size, &written, nullptr) && written == size;
-  return CloseHandle(h) && ok;
+  return WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+}
+
+// UTF-16 with its byte-order mark, so any device name survives the round trip.
+bool WriteUtf16File(const std::wstring& root, const std::wstring& path, const std::wstring& text) {
+  THandle h = CreateChecked(root, path, GENERIC_WRITE, 0);
+  std::wstring all = L"\xFEFF" + text;
+  return h.IsValid() && WriteAll(h.Get(), all.data(), all.size() * sizeof(wchar_t));
 }
 
 // True when a file can be made in the folder.
 bool FolderWritable(const std::wstring& dir) {
   std::wstring probe = JoinPath(dir, L"~zelbackup.tmp");
-  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(h);
-  return true;
+  THandle h = CreateChecked(dir, probe, GENERIC_WRITE, 0);
+  bool ok = h.IsValid();
+  DWORD e = GetLastError();
+  h.Close();
+  DeleteNoFollow(probe);
+  SetLastError(e);
+  return ok;
+}
+
+// A system file copied into the backup: read through its own handle, written only through a
+// new file checked to be below root (never through a link inside the backup folder).
+bool CopyInto(const std::wstring& root, const std::wstring& from, const std::wstring& to) {
+  THandle in(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!in.IsValid()) return false;
+  THandle out = CreateChecked(root, to, GENERIC_WRITE, 0);
+  if (!out.IsValid()) return false;
+  std::string buf(1 << 20, '\0');
+  DWORD got = 0;
+  for (;;) {
+    if (!ReadFile(in.Get(), &buf[0], static_cast<DWORD>(buf.size()), &got, nullptr)) return false;
+    if (got == 0) return true;
+    if (!WriteAll(out.Get(), buf.data(), got)) return false;
+  }
 }
 
 std::wstring BaseName(const std::wstring& fileName) {
@@ -96,6 +112,15 @@ void TBackupThread::Execute() {
       Log(L"      " + ErrMsg);
       Outcome = TBackupOutcome::Failed;
       return;
+    }
+    // The folder the user chose is taken as it resolves now; everything below it is written
+    // only through handles checked against that.
+    {
+      THandle chosen(CreateFileW(FSaveDir.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      std::wstring resolved = chosen.IsValid() ? FinalPathOfHandle(chosen.Get()) : L"";
+      if (!resolved.empty()) FSaveDir = resolved;
     }
     if (!FolderWritable(FSaveDir)) {
       DWORD code = GetLastError();
@@ -158,8 +183,9 @@ void TBackupThread::BackupDevice(int index, const std::wstring& dir) {
   r.Folder = JoinPath(dir, BackupFolderName(dev.DevName));
   const std::wstring& folder = r.Folder;
   Log(L"      Trying to create dest dir: " + folder);
-  if (!ForceDirectories(folder)) {
-    Log(L"      Cannot create dest dir: " + SysErrorText(GetLastError()));
+  std::wstring why;
+  if (!ForceFoldersChecked(FSaveDir, folder, &why)) {
+    Log(L"      Cannot create dest dir: " + why);
     r.Kind = TBackupDeviceResult::NotWritten;
     Results.push_back(r);
     return;
@@ -167,7 +193,9 @@ void TBackupThread::BackupDevice(int index, const std::wstring& dir) {
   Log(L"      Completed");
 
   if (dev.LocInfPath.empty()) {
-    r.Kind = WriteTextFile(JoinPath(folder, L"ReadMe.txt"), L"This device requires no driver") == 0
+    THandle readMe = CreateChecked(FSaveDir, JoinPath(folder, L"ReadMe.txt"), GENERIC_WRITE, 0);
+    static const char kNoDriver[] = "This device requires no driver\r\n";
+    r.Kind = readMe.IsValid() && WriteAll(readMe.Get(), kNoDriver, sizeof(kNoDriver) - 1)
                  ? TBackupDeviceResult::NoDriver
                  : TBackupDeviceResult::NotWritten;
     Results.push_back(r);
@@ -185,7 +213,7 @@ void TBackupThread::BackupDevice(int index, const std::wstring& dir) {
   const std::wstring infCopy = JoinPath(folder, dev.LocInfPath);
   Log(L"      Copying Inf file. Source IniPath=" + source);
   // An older copy left in the folder must not pass for this one.
-  if (!CopyFileW(source.c_str(), infCopy.c_str(), FALSE)) {
+  if (!CopyInto(FSaveDir, source, infCopy)) {
     DWORD code = GetLastError();
     if (FileThere(source)) {
       Log(L"      Inf file not copied: " + SysErrorText(code));
@@ -199,7 +227,8 @@ void TBackupThread::BackupDevice(int index, const std::wstring& dir) {
   Log(L"      Dest IniPath=" + infCopy);
   if (Stop()) return;
   std::string bytes;
-  if (!ReadFileBytes(infCopy, bytes)) {
+  THandle copy = OpenChecked(FSaveDir, infCopy, GENERIC_READ, FILE_SHARE_READ, TCheckedKind::File);
+  if (!copy.IsValid() || !ReadAll(copy.Get(), bytes)) {
     Log(L"      Inf file not found1: " + infCopy);
     Results.push_back(r);
     return;
@@ -243,7 +272,7 @@ void TBackupThread::BackupDevice(int index, const std::wstring& dir) {
           // The same file found again through another listed folder: already copied.
           if (!copiedSources.insert(key).second) break;
           Log(L"      Saving " + p);
-          if (CopyFileW(p.c_str(), JoinPath(folder, f).c_str(), FALSE)) {
+          if (CopyInto(FSaveDir, p, JoinPath(folder, f))) {
             std::wstring name = f;
             for (wchar_t& c : name) c = towlower(c);
             copiedNames.insert(name);
@@ -284,7 +313,7 @@ void TBackupThread::CopyPackageExtras(const TDrvRec& dev, const std::wstring& fo
   if (!catalog.empty()) {
     record.Catalog = catalogName.empty() ? BaseName(dev.LocInfPath) + L".cat" : catalogName;
     Log(L"      Saving catalog " + catalog);
-    if (CopyFileW(catalog.c_str(), JoinPath(folder, record.Catalog).c_str(), FALSE)) {
+    if (CopyInto(FSaveDir, catalog, JoinPath(folder, record.Catalog))) {
       ++r.Files;
     } else {
       ++r.FailedCopies;
@@ -299,7 +328,12 @@ void TBackupThread::CopyPackageExtras(const TDrvRec& dev, const std::wstring& fo
   record.PackageInf = packageInf;
   Log(L"      Saving package " + package);
   TCopyCount count;
-  if (!CopyFolderTree(package, JoinPath(folder, record.Package), count, [this] { return Stop(); }))
+  if (!CopyFolderTree(package, JoinPath(folder, record.Package), count, [this] { return Stop(); },
+                      [this](const std::wstring& from, const std::wstring& to) {
+                        return to.empty() ? false
+                               : from.empty() ? ForceFoldersChecked(FSaveDir, to)
+                                              : CopyInto(FSaveDir, from, to);
+                      }))
     return;
   r.Files += count.Copied;
   r.FailedCopies += count.Failed;
@@ -318,7 +352,7 @@ void TBackupThread::WriteRecord(const std::wstring& folder, const TBackupRecord&
     list = &FRecords.back().second;
   }
   list->push_back(record);
-  if (!WriteUtf16File(JoinPath(folder, kBackupRecordName), BackupRecordText(*list)))
+  if (!WriteUtf16File(FSaveDir, JoinPath(folder, kBackupRecordName), BackupRecordText(*list)))
     Log(L"      Cannot write the device record: " + SysErrorText(GetLastError()));
 }
 

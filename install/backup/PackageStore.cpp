@@ -104,8 +104,8 @@ std::wstring FindCatalog(const std::wstring& sysDir, const std::wstring& install
 }
 
 bool CopyFolderTree(const std::wstring& source, const std::wstring& dest, TCopyCount& count,
-                    const std::function<bool()>& stop) {
-  if (!ForceDirectories(dest)) {
+                    const std::function<bool()>& stop, const TPutFile& put) {
+  if (!(put ? put(L"", dest) : ForceDirectories(dest))) {
     ++count.Failed;
     return true;
   }
@@ -116,11 +116,12 @@ bool CopyFolderTree(const std::wstring& source, const std::wstring& dest, TCopyC
     std::wstring from = source + L"\\" + f.Data().cFileName;
     std::wstring to = dest + L"\\" + f.Data().cFileName;
     if (f.IsDir()) {
-      if (!CopyFolderTree(from, to, count, stop)) return false;
+      if (f.Data().dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+      if (!CopyFolderTree(from, to, count, stop, put)) return false;
       continue;
     }
     if (stop && stop()) return false;
-    if (CopyFileW(from.c_str(), to.c_str(), FALSE))
+    if (put ? put(from, to) : CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE)
       ++count.Copied;
     else
       ++count.Failed;

@@ -39,9 +39,12 @@ struct TCopyCount {
 };
 
 // Copies a folder with its subfolders into dest (created), replacing files. stop is asked
-// before each file; true ends the copy early and the function returns false.
+// before each file; true ends the copy early and the function returns false. put, when given,
+// does the writing: put(L"", folder) makes a folder, put(from, to) copies a file; true when
+// done. A source entry that is a link is not followed.
+using TPutFile = std::function<bool(const std::wstring& from, const std::wstring& to)>;
 bool CopyFolderTree(const std::wstring& source, const std::wstring& dest, TCopyCount& count,
-                    const std::function<bool()>& stop);
+                    const std::function<bool()>& stop, const TPutFile& put = nullptr);
 
 // True when the path names an existing file (not a folder).
 bool FileThere(const std::wstring& path);

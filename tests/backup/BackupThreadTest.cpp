@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/win/SafeFile.h"
 #include "install/backup/BackupThread.h"
 #include "install/backup/FsRedirection.h"
 #include "install/backup/formats/BackupRecord.h"
@@ -223,6 +224,36 @@ TEST_F(Backup, KeepsTheCatalogAndTheWholeStorePackage) {
   EXPECT_EQ(rec[0].Catalog, L"pkg.cat");
   EXPECT_EQ(rec[0].Package, L"Package oem77");
   EXPECT_EQ(rec[0].PackageInf, L"pkg.inf");
+}
+
+// Whoever can write the chosen folder may have put links in it: a second name of an outside file
+// is replaced, not written through, and a folder that is a link (the seam says so: Wine cannot
+// make one) gets nothing, while the other devices are backed up.
+TEST_F(Backup, NothingIsWrittenThroughALinkInTheChosenFolder) {
+  Put(L"Inf\\oem77.inf", "[DestinationDirs]\r\nDefaultDestDir=12\r\n[SourceDisksFiles]\r\npkg.sys=1\r\n");
+  Put(L"Inf\\oth.inf", "[DestinationDirs]\r\nDefaultDestDir=12\r\n[SourceDisksFiles]\r\noth.sys=1\r\n");
+  Put(L"System32\\drivers\\pkg.sys", "sys");
+  Put(L"System32\\drivers\\oth.sys", "oth");
+  List.Add(Dev(L"Packaged", L"oem77.inf"));
+  List.Add(Dev(L"Other", L"oth.inf"));
+  const std::wstring outside = FTemp.File(L"outside.sys");
+  test::WriteFileBytes(outside, "precious");
+  for (const wchar_t* d : {L"", L"\\Packaged", L"\\Other"})
+    CreateDirectoryW((Out + d).c_str(), nullptr);
+  ASSERT_TRUE(CreateHardLinkW((Out + L"\\Packaged\\pkg.sys").c_str(), outside.c_str(), nullptr));
+  const std::wstring link = Out + L"\\Other";
+  SetHandleFactsProbe([&](const std::wstring& path, THandleFacts& f) {
+    if (lstrcmpiW(path.c_str(), link.c_str()) == 0) f.Attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  });
+  TBackupThread& t = Run();
+  SetHandleFactsProbe(nullptr);
+  EXPECT_EQ(t.Outcome, TBackupOutcome::Completed) << Utf8(t.ErrMsg);
+  EXPECT_EQ(test::ReadFileBytes(outside), "precious");
+  EXPECT_EQ(test::ReadFileBytes(Out + L"\\Packaged\\pkg.sys"), "sys");
+  EXPECT_EQ(Files(link), std::set<std::wstring>{});
+  ASSERT_EQ(t.Results.size(), 2u);
+  EXPECT_EQ(t.Results[0].Kind, TBackupDeviceResult::FilesCopied);
+  EXPECT_EQ(t.Results[1].Kind, TBackupDeviceResult::NotWritten);
 }
 
 TEST_F(Backup, StoppedFailedAndCompletedAreThreeOutcomes) {

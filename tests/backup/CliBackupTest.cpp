@@ -13,7 +13,9 @@
 
 #include "core/Settings.h"
 #include "core/SysVars.h"
+#include "install/HelperRun.h"
 #include "service/RegList.h"
+#include "tests/install/PlantDll.h"
 #include "tests/support/TestSupport.h"
 
 namespace zel {
@@ -165,6 +167,12 @@ class CliBackup : public ::testing::Test {
 };
 
 TEST_F(CliBackup, BacksUpTheFixtureAndPutsTheDriverBackOnItsDevice) {
+  // A newdev.dll put where a user could put one is loaded by neither run.
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  test::TPlantedNewdev plant({FVars.PTmpDir + L"BinUtils", FVars.WorkDir + L"BinUtils", tmp},
+                             FTemp.File(L"loaded.txt"));
+  ASSERT_EQ(plant.Planted().size(), 3u);
   const std::wstring dir = FTemp.File(L"backup");
   test::TProcessResult r = Run(L"backup \"" + dir + L"\"");
   ASSERT_EQ(r.ExitCode, 0u) << r.Output.substr(r.Output.size() > 3000 ? r.Output.size() - 3000 : 0);
@@ -197,7 +205,8 @@ TEST_F(CliBackup, BacksUpTheFixtureAndPutsTheDriverBackOnItsDevice) {
   CreateDirectoryW((from + L"\\Old Folder").c_str(), nullptr);
   test::WriteFileBytes(from + L"\\Old Folder\\oem3.inf", kInf);
 
-  const std::wstring helperLog = FVars.TmpDir + L"zel\\BinUtils\\devput_32_64.log";
+  // Under Wine every user is an administrator: the helpers run from the work folder.
+  const std::wstring helperLog = HelperLogPath(FVars, true);
   DeleteFileW(helperLog.c_str());
 
   r = Run(L"restore --dry-run \"" + from + L"\"");
@@ -219,6 +228,7 @@ TEST_F(CliBackup, BacksUpTheFixtureAndPutsTheDriverBackOnItsDevice) {
   EXPECT_NE(r.Output.find("installed: Zel Backup Test Adapter"), std::string::npos)
       << r.Output;
   EXPECT_NE(r.Output.find("1 installed, 0 failed."), std::string::npos);
+  EXPECT_EQ(plant.Loaders(), "");
   std::string log = test::ReadFileBytes(helperLog);
   EXPECT_NE(log.find("<hardwareid>: ROOT\\ZELBACKUP_NIC"),
             std::string::npos)

@@ -83,6 +83,12 @@ TEST(BackupRules, DirectoryIdsAndDestinationValues) {
       {L"99999999999999999999", L""},
       {L"drivers", L""},
       {L"", L""},
+      // A sub-path that climbs out of its folder names no folder at all.
+      {L"11,..\\..\\Users\\me", L""},
+      {L"12,a/../..", L""},
+      {L"10, ..", L""},
+      {L"11,x\\..\\y", L""},
+      {L"11,..x", L"C:\\W\\S32\\..x"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ResolveDestDir(c.value, L"DEFAULT", e), c.folder) << c.value;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include "core/SysVars.h"
 #include "core/VersionInfo.h"
@@ -40,6 +41,9 @@ TEST(SysVars, PathsDeriveFromTempFolderAndProgramFile) {
   EXPECT_EQ(v.DrvSaveDir, v.PTmpDir + L"drivers\\");
   EXPECT_EQ(v.DrvUnzippedDir, v.PTmpDir + L"drivers\\unzip\\");
   EXPECT_EQ(v.InstRepFile, v.PTmpDir + L"\\instreport.txt");
+  wchar_t common[MAX_PATH] = L"";
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, common), S_OK);
+  EXPECT_EQ(v.WorkDir, std::wstring(common) + L"\\Zelmarine\\work\\");
   EXPECT_EQ(v.UTimeZone.compare(0, 3, L"GMT"), 0);
   EXPECT_EQ(v.OSLang.size(), 3u);
   EXPECT_TRUE(v.devconx86.empty());

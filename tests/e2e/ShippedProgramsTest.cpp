@@ -273,16 +273,18 @@ TEST_F(ShippedPrograms, UpdateDriverOnOneRowThenUpdateAllRunTheProgramsOwnHelper
   EXPECT_NE(RegList1_FindItem(m.Installed, uid).find(L"SUCCESS (0)"), std::wstring::npos);
 
   // The helper ran from the program's own resources: the files it wrote are the build's helpers,
-  // and they were given the device's hardware id and the INF unpacked for it.
-  EXPECT_EQ(test::ReadFileBytes(HelperFolder(m.Vars) + L"devput32.exe"), test::ReadFileBytes(Bench().Helper32));
-  EXPECT_EQ(test::ReadFileBytes(HelperFolder(m.Vars) + L"devput64.exe"), test::ReadFileBytes(Bench().Helper64));
-  const std::string log = test::ReadFileBytes(HelperLogPath(m.Vars));
+  // and they were given the device's hardware id and the INF unpacked for it. Under Wine every
+  // user is an administrator, so all of it lies in the administrators' work folder.
+  EXPECT_EQ(test::ReadFileBytes(HelperFolder(m.Vars, true) + L"devput32.exe"), test::ReadFileBytes(Bench().Helper32));
+  EXPECT_EQ(test::ReadFileBytes(HelperFolder(m.Vars, true) + L"devput64.exe"), test::ReadFileBytes(Bench().Helper64));
+  const std::string log = test::ReadFileBytes(HelperLogPath(m.Vars, true));
   const std::wstring hwid = Upper(AnsiToWide(HelperLogValue(log, "<hardwareid>")));
   const std::wstring inf = AnsiToWide(HelperLogValue(log, "<inf_full_path>"));
   ASSERT_EQ(fixture.count(Upper(uid)), 1u) << WideToUtf8(uid);
   const auto& ids = fixture.at(Upper(uid));
   EXPECT_NE(std::find(ids.begin(), ids.end(), hwid), ids.end()) << log;
-  EXPECT_EQ(Upper(inf.substr(0, m.Vars.DrvUnzippedDir.size())), Upper(m.Vars.DrvUnzippedDir)) << log;
+  const std::wstring unzip = m.Vars.WorkDir + L"drivers\\unzip\\";
+  EXPECT_EQ(Upper(inf.substr(0, unzip.size())), Upper(unzip)) << log;
   EXPECT_EQ(Upper(inf.substr(inf.size() > 4 ? inf.size() - 4 : 0)), L".INF") << log;
   EXPECT_TRUE(test::FileExists(inf)) << log;
   EXPECT_NE(log.find("Success touch file"), std::string::npos) << log;

@@ -2,9 +2,13 @@
 // helpers. Wine's install call always succeeds, so the test also reads what the helper was
 // given (its log) and what the report says.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <sstream>
 
+#include "core/SysVars.h"
+#include "install/HelperRun.h"
+#include "tests/install/PlantDll.h"
 #include "tests/support/TestSupport.h"
 
 namespace zel {
@@ -36,6 +40,13 @@ class CliInstall : public ::testing::Test {
     std::string none;
     return test::RunProcess(L"\"" + FExe + L"\" " + args + L" --silent --service " + FUrl, L"",
                             &none);
+  }
+
+  // The administrators' work folder, as the system names the common application data folder.
+  static std::wstring WorkRoot() {
+    wchar_t common[MAX_PATH] = L"";
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, common);
+    return std::wstring(common) + L"\\Zelmarine\\work\\";
   }
 
   std::wstring FExe, FState, FUrl, FPTmp;
@@ -76,7 +87,10 @@ TEST_F(CliInstall, InstallsEveryShownOfferThenOneDeviceByItsId) {
   EXPECT_NE(report.find("SysRestPoint Start code: "), std::string::npos);
   EXPECT_NE(report.find("DevInst: " + firstUid + ", RemIdDrv: "), std::string::npos) << report;
   // The real helper found the INF where the engine unpacked it.
-  std::string helperLog = test::ReadFileBytes(FPTmp + L"BinUtils\\devput_32_64.log");
+  // Under Wine every user is an administrator: the helpers ran from the work folder.
+  TSysVars vars;
+  FillSysVars(vars);
+  std::string helperLog = test::ReadFileBytes(HelperLogPath(vars, true));
   EXPECT_NE(helperLog.find("\\drivers\\unzip\\"), std::string::npos) << helperLog;
   EXPECT_NE(helperLog.find("Success touch file"), std::string::npos) << helperLog;
 
@@ -92,7 +106,7 @@ TEST_F(CliInstall, InstallsEveryShownOfferThenOneDeviceByItsId) {
 
 TEST_F(CliInstall, BrokenDownloadsEndWithSomeDevicesFailed) {
   // Stale archives would hide the fault: start from nothing.
-  test::DeleteTree(FPTmp + L"drivers");
+  test::DeleteTree(WorkRoot() + L"drivers");
   Faults("wrong_digest=1\n");
   // The service notices a changed faults file by its time stamp (whole seconds).
   Sleep(1100);
@@ -105,6 +119,28 @@ TEST_F(CliInstall, BrokenDownloadsEndWithSomeDevicesFailed) {
   r = Run(L"install --all");
   EXPECT_EQ(r.ExitCode, 0u) << r.Output;
   EXPECT_NE(r.Output.find("nothing to install"), std::string::npos) << r.Output;
+}
+
+// The helper runs with administrator rights: no DLL a user could have put in the user's own
+// folders, or in the work folder before the run, is ever loaded by it.
+TEST_F(CliInstall, APlantedNewdevIsNeverLoaded) {
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  test::TTempDir out;
+  test::TPlantedNewdev plant({FPTmp + L"BinUtils", WorkRoot() + L"BinUtils", tmp},
+                             out.File(L"loaded.txt"));
+  ASSERT_EQ(plant.Planted().size(), 3u);
+  // One device is enough (every helper run takes its real pause).
+  test::TProcessResult scan = Run(L"scan");
+  const std::string label = "device:    ";
+  size_t at = scan.Output.find(label + "PCI\\VEN_8086&DEV_A290");
+  ASSERT_NE(at, std::string::npos) << scan.Output;
+  at += label.size();
+  std::string uid = scan.Output.substr(at, scan.Output.find_first_of("\r\n", at) - at);
+  test::TProcessResult r = Run(L"install --device " + std::wstring(uid.begin(), uid.end()));
+  EXPECT_EQ(plant.Loaders(), "");
+  EXPECT_EQ(r.ExitCode, 0u) << r.Output;
+  EXPECT_NE(r.Output.find(uid + "  SUCCESS (0)"), std::string::npos) << r.Output;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/FileUtil.h"
 #include "core/win/Handle.h"
 #include "core/win/LiveCount.h"
+#include "core/win/SafeFile.h"
 #include "install/InstallFiles.h"
 #include "install/InstallThread.h"
 #include "install/SpeedMeter.h"
@@ -115,6 +116,8 @@ class Install : public ::testing::Test {
     FStubBytes = test::ReadFileBytes(stub);
     FEnv.HelperBytes = [this](const std::wstring&) { return FStubBytes; };
     FEnv.Pause = [](DWORD) {};
+    // The user's own folders, as an unelevated run uses them (the work folder has its own tests).
+    FEnv.Elevated = [] { return false; };
     FEnv.FreeSpaceMB = [this](const std::wstring&) { return FFreeMB; };
     FEnv.RestorePoint = [this](const TRestorePointCall& c, TRestorePointStatus& s) {
       FRestoreCalls.push_back(c);
@@ -519,6 +522,60 @@ TEST_F(Install, StaleFilesOfOffersThatAreGoneAreRemovedInsideOurFoldersOnly) {
   EXPECT_TRUE(test::FileExists(FDir.File(L"keep.txt")));
   EXPECT_FALSE(DeleteInside(FDir.Path() + L"\\drivers", FDir.Path() + L"\\drivers\\..\\keep.txt"));
   EXPECT_FALSE(DeleteInside(FDir.Path() + L"\\drivers", FDir.Path()));
+}
+
+// With administrator rights the run works in the work folder: the helpers run from there, the
+// archives are kept and unpacked there, and the user's folder gets only the report, through a
+// checked handle (a second name of an outside file is replaced, not written through; a name the
+// seam calls a link is not written at all, and the run goes on).
+TEST_F(Install, AnElevatedRunWorksInTheWorkFolderAndWritesTheUserOnlyTheReport) {
+  FVars.TmpDir = FDir.Path() + L"\\";
+  FVars.PTmpDir = FDir.Path() + L"\\zel\\";
+  FVars.InstRepFile = FVars.PTmpDir + L"\\instreport.txt";
+  FVars.WorkDir = FDir.Path() + L"\\common\\Zelmarine\\work\\";
+  FEnv.Elevated = [] { return true; };
+  FEnv.RootSecurity = [](HANDLE, const std::wstring&, TFolderSecurity& s) {
+    s = {true, true, true};
+    return true;
+  };
+  const std::wstring work = FVars.WorkDir, user = FVars.PTmpDir;
+  CreateDirectoryW(user.c_str(), nullptr);
+  CreateDirectoryW(FDir.File(L"common").c_str(), nullptr);
+  test::WriteFileBytes(FDir.File(L"outside.txt"), "precious");
+  ASSERT_TRUE(CreateHardLinkW((user + L"instreport.txt").c_str(), FDir.File(L"outside.txt").c_str(),
+                              nullptr));
+  ASSERT_TRUE(PrepareWorkRoot(work, FEnv.RootSecurity).Ok);
+  test::WriteFileBytes(work + L"BinUtils\\newdev.dll", "planted");
+  FServer.Files["/files/a.zip"] = PackageZip("a");
+  AddDevice(L"PCI\\A1", "/files/a.zip", L"PCI\\VEN_1&DEV_A");
+
+  auto t = Run();  // sets the user's folders as save paths: the elevated run ignores them
+  EXPECT_EQ(t->ErrCode, 0) << Narrow(t->ErrMsg);
+  EXPECT_FALSE(test::FileExists(work + L"BinUtils\\newdev.dll"));
+  EXPECT_EQ(t->Helpers().Path32, work + L"BinUtils\\devput32.exe");
+  std::string calls = test::ReadFileBytes(work + L"BinUtils\\stub_calls.log");
+  EXPECT_NE(calls.find("|PCI\\VEN_1&DEV_A|" + Narrow(work) + "drivers\\unzip\\a\\x86\\drv.inf|"),
+            std::string::npos)
+      << calls;
+  EXPECT_TRUE(test::FileExists(work + L"drivers\\a.zip"));
+  EXPECT_FALSE(test::FileExists(FDir.Path() + L"\\drivers"));
+  EXPECT_FALSE(test::FileExists(user + L"BinUtils"));
+  EXPECT_EQ(test::ReadFileBytes(FDir.File(L"outside.txt")), "precious");
+  const std::string done = "DevInst: PCI\\A1, RemIdDrv: 7, NeedReboot: 0, InstResult: SUCCESS (0)";
+  EXPECT_NE(test::ReadFileBytes(user + L"instreport.txt").find(done), std::string::npos);
+  EXPECT_NE(test::ReadFileBytes(work + L"instreport.txt").find(done), std::string::npos);
+
+  test::WriteFileBytes(user + L"instreport.txt", "");
+  SetHandleFactsProbe([&](const std::wstring& path, THandleFacts& f) {
+    if (path.find(L"\\zel\\") != std::wstring::npos && path.find(L"instreport") != std::wstring::npos)
+      f.Attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  });
+  auto again = Run(L"PCI\\A1");
+  SetHandleFactsProbe(nullptr);
+  EXPECT_EQ(again->ErrCode, 0) << Narrow(again->ErrMsg);
+  EXPECT_EQ(test::ReadFileBytes(user + L"instreport.txt"), "");
+  EXPECT_EQ(Installed().size(), 1u);
+  EXPECT_NE(test::ReadFileBytes(work + L"instreport.txt").find(done), std::string::npos);
 }
 
 TEST_F(Install, ADigestInLowerCaseFromTheServiceMatches) {

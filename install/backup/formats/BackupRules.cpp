@@ -90,6 +90,16 @@ std::wstring ResolveDestDir(const std::wstring& value, const std::wstring& defDi
   std::wstring base = DirIdToPath(IdNumber(id), env);
   if (base.empty()) return L"";
   std::wstring sub = v.substr(comma + 1);
+  // A sub-path that climbs out would let an INF send the search (and what it finds into the
+  // backup) anywhere on the disk.
+  size_t start = 0;
+  for (;;) {
+    size_t end = sub.find_first_of(L"\\/", start);
+    if (TrimBlanks(sub.substr(start, end == std::wstring::npos ? end : end - start)) == L"..")
+      return L"";
+    if (end == std::wstring::npos) break;
+    start = end + 1;
+  }
   return sub.empty() ? base : JoinPath(base, sub);
 }
 
