@@ -8,6 +8,7 @@
 #include "core/DebugLog.h"
 #include "core/ExitCodes.h"
 #include "core/Startup.h"
+#include "core/win/Elevation.h"
 #include "core/worker/Worker.h"
 #include "devices/DeviceModules.h"
 #include "ui/dialogs/InfoForm.h"
@@ -27,8 +28,11 @@ std::wstring OwnFileName() {
   return slash == std::wstring::npos ? s : s.substr(slash + 1);
 }
 
-// "/service URL": another driver service than the embedded one (tests, the local demo).
-std::wstring ServiceOverride(const std::vector<std::wstring>& args) {
+// "/service URL": another driver service than the embedded one (tests, the local demo). Never
+// for the elevated starts that install or back up: whatever could add a switch to those must
+// not choose where an administrator's drivers come from.
+std::wstring ServiceOverride(const std::vector<std::wstring>& args, const zel::TStartSwitches& sw) {
+  if (zel::RunsElevated() && (sw.Lr || sw.Ab)) return L"";
   for (size_t i = 1; i + 1 < args.size(); ++i)
     if (_wcsicmp(args[i].c_str(), L"/service") == 0 || _wcsicmp(args[i].c_str(), L"-service") == 0)
       return args[i + 1];
@@ -103,7 +107,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   try {
     LoadStartSettings(settings, vars);
     const std::vector<std::wstring> args = CommandLineArgs();
-    std::wstring service = ServiceOverride(args);
+    const TStartSwitches switches = ReadStartSwitches(args);
+    settings.Elevated = RunsElevated();
+    std::wstring service = ServiceOverride(args, switches);
     if (!service.empty()) settings.ScanAPIHost = service;
 
     ui::TMainEnv env;
@@ -111,7 +117,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     env.Settings = &settings;
     env.Info = &info;
     env.Guard = &guard;
-    env.Switches = ReadStartSwitches(args);
+    env.Switches = switches;
     auto form = std::make_unique<ui::TMainForm>(env);
     lang::LoadSiLangData(settings, vars);
     TPaintSignal paint;
