@@ -28,17 +28,6 @@ std::wstring OwnFileName() {
   return slash == std::wstring::npos ? s : s.substr(slash + 1);
 }
 
-// "/service URL": another driver service than the embedded one (tests, the local demo). Never
-// for the elevated starts that install or back up: whatever could add a switch to those must
-// not choose where an administrator's drivers come from.
-std::wstring ServiceOverride(const std::vector<std::wstring>& args, const zel::TStartSwitches& sw) {
-  if (zel::RunsElevated() && (sw.Lr || sw.Ab)) return L"";
-  for (size_t i = 1; i + 1 < args.size(); ++i)
-    if (_wcsicmp(args[i].c_str(), L"/service") == 0 || _wcsicmp(args[i].c_str(), L"-service") == 0)
-      return args[i + 1];
-  return L"";
-}
-
 // ZEL_PAINT_EVENT=<name> (benchmarks only): once the splash window has been painted, and once the
 // overview page has been painted with no paint left pending, the named events "<name>-splash" and
 // "<name>-overview" made by the caller are set. Nothing happens without the variable.
@@ -109,7 +98,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::vector<std::wstring> args = CommandLineArgs();
     const TStartSwitches switches = ReadStartSwitches(args);
     settings.Elevated = RunsElevated();
-    std::wstring service = ServiceOverride(args, switches);
+    const std::wstring service = ServiceSwitch(args, switches, settings.Elevated);
     if (!service.empty()) settings.ScanAPIHost = service;
 
     ui::TMainEnv env;
