@@ -114,11 +114,14 @@ class Forms : public ::testing::Test {
     RegDeleteKeyW(HKEY_CURRENT_USER, (m.Settings.AppSettingsKey + L"\\FormsTests").c_str());
     // Wine gives every process a full token with a linked one: a test says which it means.
     FElevation.ElevatedToken = [] { return false; };
+    FScanAPIHostDev = m.Settings.ScanAPIHostDev;
+    RemovePlanted();
     // Each run downloads afresh: nothing of an earlier run is reused.
     test::DeleteTree(m.Vars.DrvSaveDir);
     FTimer = SetTimer(nullptr, 0, 40, AnswerDialogs);
   }
   void TearDown() override {
+    RemovePlanted();
     // Dialogs of a worker that is being stopped are still answered.
     Faults("");
     FForm.reset();
@@ -130,6 +133,17 @@ class Forms : public ::testing::Test {
     }
   }
   void Faults(const std::string& text) { test::WriteFileBytes(FState + L"\\faults", text); }
+  // What a test planted for the elevated instance goes, also after a run that ended midway.
+  void RemovePlanted() {
+    TSettings& settings = Machine().Settings;
+    const TSettingsStore store = TSettingsStore::Of(settings);
+    store.DeleteFlag(L"devhost");
+    store.DeleteFlag(L"betadb");
+    settings.ScanAPIHostDev = FScanAPIHostDev;
+    settings.UseProxy = false;
+    settings.ProxyHost.clear();
+    settings.ProxyPort.clear();
+  }
   // What the reference service has been asked since the log was this long.
   std::string AccessLog() { return test::ReadFileBytes(FState + L"\\access.log"); }
 
@@ -210,6 +224,7 @@ class Forms : public ::testing::Test {
 
   std::unique_ptr<ui::TMainForm> FForm;
   ui::TElevationHooks FElevation;
+  std::wstring FScanAPIHostDev;
   std::wstring FState;
   std::string FStub;
   DWORD FPauseMs = 0;
@@ -474,7 +489,6 @@ TEST_F(Forms, ElevatedRestartScansAgainAndInstallsTheRecordedDevice) {
   // scan to the test installation, and a proxy entry no settings page would store.
   store.WriteFlag(L"devhost", 1);
   store.WriteFlag(L"betadb", 1);
-  const std::wstring devHost = settings.ScanAPIHostDev;
   settings.ScanAPIHostDev = L"http://127.0.0.1:9";
   settings.UseProxy = true;
   settings.ProxyHost = L"127.0.0.1";
@@ -503,12 +517,6 @@ TEST_F(Forms, ElevatedRestartScansAgainAndInstallsTheRecordedDevice) {
   // Read once: a second start with the same switches installs nothing.
   EXPECT_EQ(store.ReadFlagStr(L"sched_drvinstacct"), L"");
   EXPECT_TRUE(PumpUntil([&] { return !again.Busy(); }, 120000));
-  store.DeleteFlag(L"devhost");
-  store.DeleteFlag(L"betadb");
-  settings.ScanAPIHostDev = devHost;
-  settings.UseProxy = false;
-  settings.ProxyHost.clear();
-  settings.ProxyPort.clear();
   DeleteFileW(saved.c_str());
 }
 
@@ -597,20 +605,22 @@ TEST_F(Forms, ElevatedRestartUnderAnotherAccountSaysSoPlainly) {
   SaveDevListXML(FForm->DrvList(), false, saved);
   FElevation.ElevatedToken = [] { return true; };
   const std::wstring missing = L"PCI\\VEN_FFFF&DEV_0000\\NOT-HERE";
-  std::wstring gone = lang::Msg(L"strrsOfferGone");
-  gone.replace(gone.find(L"[DEVNAMES]"), 10, missing);
   struct {
     const char* Name;
     const wchar_t* Account;  // null: no marker in this account
     const wchar_t* Device;
-    bool Scans;  // the account is this one: the elevated scan runs, and then decides
+    int Language;
+    const wchar_t* Shot;  // the account is this one: the elevated scan runs, and then decides
   } cases[] = {
-      {"no marker in this account", nullptr, L"", false},
-      {"written by another account", L"S-1-5-21-someone-else", L"", false},
-      {"a device the fresh scan lacks", kAccount, missing.c_str(), true},
+      {"no marker in this account", nullptr, L"", 1, nullptr},
+      {"written by another account", L"S-1-5-21-someone-else", L"", 1, nullptr},
+      {"a device the fresh scan lacks", kAccount, missing.c_str(), 1, L"offer-gone-en"},
+      {"the same in Russian", kAccount, missing.c_str(), 18, L"offer-gone-ru"},
+      {"the same in Japanese", kAccount, missing.c_str(), 17, L"offer-gone-ja"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
+    lang::SetActiveLanguage(c.Language);
     store.DeleteFlag(L"sched_drvinstid");
     store.DeleteFlag(L"sched_drvinstacct");
     if (c.Account) {
@@ -618,13 +628,19 @@ TEST_F(Forms, ElevatedRestartUnderAnotherAccountSaysSoPlainly) {
       store.WriteFlagStr(L"sched_drvinstacct", c.Account);
     }
     gDialogs.Messages.clear();
+    gDialogs.OnMessage = [&](HWND dialog) {
+      if (c.Shot) Shot(dialog, c.Shot);
+    };
     TStartSwitches sw;
     sw.Lr = sw.Ai = true;
     ui::TMainForm& form = Open(sw);
     EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
     Pump(300);
+    gDialogs.OnMessage = nullptr;
     EXPECT_FALSE(KillTimer(form.Hwnd(), ui::kAutoDrvInstallTimer));
-    if (c.Scans) {
+    if (c.Shot) {
+      std::wstring gone = lang::Msg(L"strrsOfferGone");
+      gone.replace(gone.find(L"[DEVNAMES]"), 10, missing);
       EXPECT_EQ(gDialogs.Messages, std::vector<std::wstring>{gone});
       EXPECT_TRUE(form.DrvInstallForm().DeviceResults().empty());
     } else {
@@ -632,6 +648,7 @@ TEST_F(Forms, ElevatedRestartUnderAnotherAccountSaysSoPlainly) {
       EXPECT_EQ(form.ResultsNote(), lang::Msg(L"strrsElevatedOtherAccount"));
     }
   }
+  lang::SetActiveLanguage(1);
   DeleteFileW(saved.c_str());
 }
 
