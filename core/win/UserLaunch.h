@@ -25,6 +25,7 @@ enum class TLaunchOutcome { Started, NotStarted };
 
 // Elevated: only through the desktop's shell (the caller then tells the user where the file is
 // when it failed). Not elevated: directly, as everything else the user starts.
-TLaunchOutcome StartForUser(TLauncher& launcher, bool elevated, const std::wstring& target, HWND owner);
+TLaunchOutcome StartForUser(TLauncher& launcher, bool elevated, const std::wstring& target,
+                            HWND owner);
 
 }  // namespace zel
