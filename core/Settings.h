@@ -11,6 +11,9 @@ namespace zel {
 using TDateTime = double;
 
 struct TSettings {
+  // Read by an elevated process: what the user's own processes could have written (the stored
+  // proxy, the markers) is taken only when it passes the strict rules, or not at all. Not stored.
+  bool Elevated = false;
   bool AutoRun = true;
   bool CloseToTray = true;
   bool UseProxy = false;

@@ -68,7 +68,11 @@ THTTPProxy ProxyFromSettings(const TSettings& settings) {
   if (!IsProxyHostName(host)) return proxy;
   proxy.Host = host;
   unsigned port = 0;
-  if (ParsePort(Trim(settings.ProxyPort), port)) proxy.Port = port;
+  const std::wstring portText = Trim(settings.ProxyPort);
+  if (ParsePort(portText, port)) proxy.Port = port;
+  // An elevated run does not guess: a port that is there but not a port means the whole entry
+  // is not one the user made through the settings page.
+  else if (settings.Elevated && !portText.empty()) return THTTPProxy();
   proxy.User = settings.ProxyLogin;
   proxy.Password = settings.ProxyPassw;
   return proxy;

@@ -26,7 +26,8 @@ bool ParseProxyAddress(const std::wstring& text, std::wstring& host, unsigned& p
 
 // The stored proxy when the settings turn it on (UseProxy) and name a usable host; an
 // "http://" before the host and a "/" after it, as people paste them, are dropped. A port text
-// that is not a number from 1 to 65535 leaves the port at the proxy's default.
+// that is not a number from 1 to 65535 leaves the port at the proxy's default, except for an
+// elevated reader (settings.Elevated), which then takes no proxy at all.
 THTTPProxy ProxyFromSettings(const TSettings& settings);
 
 }  // namespace zel

@@ -21,6 +21,17 @@ bool RunsAsAdministrator() {
   return member != FALSE;
 }
 
+bool RunsElevated() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  const THandle token(raw);
+  // Windows XP knows no elevation type: the query fails there, and XP is never "elevated".
+  TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+  DWORD size = 0;
+  if (!GetTokenInformation(token.Get(), TokenElevationType, &type, sizeof(type), &size)) return false;
+  return type == TokenElevationTypeFull;
+}
+
 std::wstring ProcessAccountSid() {
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return L"";

@@ -3,6 +3,7 @@
 // elevated restart through injected queries, dialogs answered from timers, screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "core/worker/Worker.h"
 #include "devices/DeviceModules.h"
 #include "install/HelperRun.h"
+#include "scan/SavedDrvList.h"
 #include "service/DevListFile.h"
 #include "tests/gallery/Shot.h"
 #include "tests/mainwin/MainMachine.h"
@@ -110,11 +112,16 @@ class Forms : public ::testing::Test {
     ASSERT_FALSE(FStub.empty());
     SetEnvironmentVariableW(L"ZEL_STUB_EXIT", L"0");
     RegDeleteKeyW(HKEY_CURRENT_USER, (m.Settings.AppSettingsKey + L"\\FormsTests").c_str());
+    // Wine gives every process a full token with a linked one: a test says which it means.
+    FElevation.ElevatedToken = [] { return false; };
+    FScanAPIHostDev = m.Settings.ScanAPIHostDev;
+    RemovePlanted();
     // Each run downloads afresh: nothing of an earlier run is reused.
     test::DeleteTree(m.Vars.DrvSaveDir);
     FTimer = SetTimer(nullptr, 0, 40, AnswerDialogs);
   }
   void TearDown() override {
+    RemovePlanted();
     // Dialogs of a worker that is being stopped are still answered.
     Faults("");
     FForm.reset();
@@ -126,6 +133,19 @@ class Forms : public ::testing::Test {
     }
   }
   void Faults(const std::string& text) { test::WriteFileBytes(FState + L"\\faults", text); }
+  // What a test planted for the elevated instance goes, also after a run that ended midway.
+  void RemovePlanted() {
+    TSettings& settings = Machine().Settings;
+    const TSettingsStore store = TSettingsStore::Of(settings);
+    store.DeleteFlag(L"devhost");
+    store.DeleteFlag(L"betadb");
+    settings.ScanAPIHostDev = FScanAPIHostDev;
+    settings.UseProxy = false;
+    settings.ProxyHost.clear();
+    settings.ProxyPort.clear();
+  }
+  // What the reference service has been asked since the log was this long.
+  std::string AccessLog() { return test::ReadFileBytes(FState + L"\\access.log"); }
 
   ui::TMainForm& Open(const TStartSwitches& switches = TStartSwitches()) {
     TMachine& m = Machine();
@@ -204,6 +224,7 @@ class Forms : public ::testing::Test {
 
   std::unique_ptr<ui::TMainForm> FForm;
   ui::TElevationHooks FElevation;
+  std::wstring FScanAPIHostDev;
   std::wstring FState;
   std::string FStub;
   DWORD FPauseMs = 0;
@@ -421,8 +442,9 @@ TEST_F(Forms, CancelIsRefusedWhileHelpersRunAndWhenTheRunMovedOnDuringTheQuestio
   EXPECT_EQ(gDialogs.Messages[0], lang::Msg(L"strrsDrvInstallComplete"));
 }
 
-TEST_F(Forms, ElevatedRestartReloadsTheListAndInstallsTheRecordedDevice) {
-  const TSettingsStore store = TSettingsStore::Of(Machine().Settings);
+TEST_F(Forms, ElevatedRestartScansAgainAndInstallsTheRecordedDevice) {
+  TSettings& settings = Machine().Settings;
+  const TSettingsStore store = TSettingsStore::Of(settings);
   std::vector<std::wstring> restarts, questions;
   bool answer = false;
   FElevation.VistaOrLater = [] { return true; };
@@ -463,11 +485,26 @@ TEST_F(Forms, ElevatedRestartReloadsTheListAndInstallsTheRecordedDevice) {
   EXPECT_EQ(store.ReadFlagStr(L"sched_drvinstid"), uid);
   EXPECT_EQ(store.ReadFlagStr(L"sched_drvinstacct"), kAccount);
 
-  // The elevated instance: the saved list, the schedule, the recorded device alone.
+  // What the user's own processes can leave for the elevated instance: markers that send the
+  // scan to the test installation, and a proxy entry no settings page would store.
+  store.WriteFlag(L"devhost", 1);
+  store.WriteFlag(L"betadb", 1);
+  settings.ScanAPIHostDev = L"http://127.0.0.1:9";
+  settings.UseProxy = true;
+  settings.ProxyHost = L"127.0.0.1";
+  settings.ProxyPort = L"80;9";
+
+  // The elevated instance scans afresh, then installs the recorded device alone.
   FElevation.Elevated = [] { return true; };
+  FElevation.ElevatedToken = [] { return true; };
+  const size_t logBefore = AccessLog().size();
   TStartSwitches sw;
   sw.Lr = sw.Ai = true;
   ui::TMainForm& again = Open(sw);
+  EXPECT_TRUE(PumpUntil([&] { return !again.Busy(); }, 120000));
+  Pump(100);
+  const std::string asked = AccessLog().substr(logBefore);
+  EXPECT_NE(asked.find("POST"), std::string::npos) << "no scan of its own:\n" << asked;
   EXPECT_EQ(again.ShownSubPage(), 3);
   EXPECT_EQ(again.ResultsNote(), L"");
   gDialogs.Messages.clear();
@@ -483,6 +520,82 @@ TEST_F(Forms, ElevatedRestartReloadsTheListAndInstallsTheRecordedDevice) {
   DeleteFileW(saved.c_str());
 }
 
+TEST_F(Forms, ElevatedHandOverInstallsOnlyNamedDevicesFromItsOwnScan) {
+  FElevation.VistaOrLater = [] { return true; };
+  FElevation.Elevated = [] { return false; };
+  FElevation.Ask = [](HWND, const std::wstring&) { return true; };
+  FElevation.Restart = [](const std::wstring&) { return true; };
+  ui::TMainForm& form = Open();
+  Scan();
+  std::vector<TDrvRec> fresh;
+  for (const TDrvRec& d : form.DrvList())
+    if (!d.nDriverDate.empty() && !d.Hidden) fresh.push_back(d);
+  ASSERT_GE(fresh.size(), 3u) << "the fixture machine has three offers or more";
+  form.DoInstallDriver(L"");
+  const std::wstring saved = Machine().Vars.PTmpDir + L"\\devlist.xml";
+  ASSERT_TRUE(test::FileExists(saved));
+
+  // Between the hand-over and the elevated start the user's processes rewrite the list: the
+  // first offer points elsewhere, the second device is no longer named, a device is added.
+  const std::wstring planted = test::ServiceUrl() + L"/files/planted.zip";
+  TDrvList edited;
+  for (TDrvRec d : LoadSavedDrvRecs(saved)) {
+    if (d.DeviceUID == fresh[0].DeviceUID) {
+      d.URL = planted;
+      d.RemFnHash = std::wstring(32, L'0');
+      d.RemFnSize = L"123";
+      d.RemHWID = d.HardwareID = L"PCI\\VEN_DEAD&DEV_BEEF";
+      d.RemInfPath = L"..\\..\\planted.inf";
+    }
+    if (d.DeviceUID == fresh[1].DeviceUID) d.nDriverDate.clear();
+    edited.Add(d);
+  }
+  TDrvRec extra = fresh[0];
+  extra.DeviceUID = L"PCI\\VEN_DEAD&DEV_BEEF\\PLANTED";
+  extra.DevName = L"Planted device";
+  extra.URL = planted;
+  edited.Add(extra);
+  SaveDevListXML(edited, false, saved);
+
+  FElevation.Elevated = [] { return true; };
+  FElevation.ElevatedToken = [] { return true; };
+  const size_t logBefore = AccessLog().size();
+  TStartSwitches sw;
+  sw.Lr = sw.Ai = true;
+  ui::TMainForm& again = Open(sw);
+  EXPECT_TRUE(PumpUntil([&] { return !again.Busy(); }, 120000));
+  Pump(100);
+  ASSERT_EQ(again.ShownSubPage(), 3);
+  gDialogs.Messages.clear();
+  ASSERT_TRUE(KillTimer(again.Hwnd(), ui::kAutoDrvInstallTimer));
+  SendMessageW(again.Hwnd(), WM_TIMER, ui::kAutoDrvInstallTimer, 0);
+
+  std::vector<std::wstring> installed, expected;
+  for (const std::wstring& r : again.DrvInstallForm().DeviceResults()) installed.push_back(r.substr(0, r.find(L'=')));
+  for (size_t i = 0; i < fresh.size(); ++i)
+    if (i != 1) expected.push_back(fresh[i].DeviceUID);
+  std::sort(installed.begin(), installed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(installed, expected);
+  // Done, then the named device the scan did not offer.
+  ASSERT_EQ(gDialogs.Messages.size(), 2u);
+  EXPECT_EQ(gDialogs.Messages[0], lang::Msg(L"strrsDrvInstallComplete"));
+  std::wstring gone = lang::Msg(L"strrsOfferGone");
+  gone.replace(gone.find(L"[DEVNAMES]"), 10, extra.DeviceUID);
+  EXPECT_EQ(gDialogs.Messages[1], gone);
+  // Every archive came from the addresses of the fresh scan, none from the edited list.
+  const std::string asked = AccessLog().substr(logBefore);
+  EXPECT_EQ(asked.find("planted"), std::string::npos) << asked;
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    if (i == 1) continue;
+    const std::wstring& url = fresh[i].URL;
+    const std::string path = Narrow(url.substr(url.find(L"/files/")));
+    EXPECT_NE(asked.find(path), std::string::npos) << path;
+  }
+  EXPECT_TRUE(PumpUntil([&] { return !again.Busy(); }, 120000));
+  DeleteFileW(saved.c_str());
+}
+
 TEST_F(Forms, ElevatedRestartUnderAnotherAccountSaysSoPlainly) {
   const TSettingsStore store = TSettingsStore::Of(Machine().Settings);
   // A list to reload, as the other account's start would not have: the markers decide here.
@@ -490,30 +603,52 @@ TEST_F(Forms, ElevatedRestartUnderAnotherAccountSaysSoPlainly) {
   Scan();
   const std::wstring saved = Machine().Vars.PTmpDir + L"\\devlist.xml";
   SaveDevListXML(FForm->DrvList(), false, saved);
+  FElevation.ElevatedToken = [] { return true; };
+  const std::wstring missing = L"PCI\\VEN_FFFF&DEV_0000\\NOT-HERE";
   struct {
     const char* Name;
     const wchar_t* Account;  // null: no marker in this account
     const wchar_t* Device;
+    int Language;
+    const wchar_t* Shot;  // the account is this one: the elevated scan runs, and then decides
   } cases[] = {
-      {"no marker in this account", nullptr, L""},
-      {"written by another account", L"S-1-5-21-someone-else", L""},
-      {"a device the reloaded list lacks", kAccount, L"PCI\\VEN_FFFF&DEV_0000\\NOT-HERE"},
+      {"no marker in this account", nullptr, L"", 1, nullptr},
+      {"written by another account", L"S-1-5-21-someone-else", L"", 1, nullptr},
+      {"a device the fresh scan lacks", kAccount, missing.c_str(), 1, L"offer-gone-en"},
+      {"the same in Russian", kAccount, missing.c_str(), 18, L"offer-gone-ru"},
+      {"the same in Japanese", kAccount, missing.c_str(), 17, L"offer-gone-ja"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
+    lang::SetActiveLanguage(c.Language);
     store.DeleteFlag(L"sched_drvinstid");
     store.DeleteFlag(L"sched_drvinstacct");
     if (c.Account) {
       store.WriteFlagStr(L"sched_drvinstid", c.Device);
       store.WriteFlagStr(L"sched_drvinstacct", c.Account);
     }
+    gDialogs.Messages.clear();
+    gDialogs.OnMessage = [&](HWND dialog) {
+      if (c.Shot) Shot(dialog, c.Shot);
+    };
     TStartSwitches sw;
     sw.Lr = sw.Ai = true;
     ui::TMainForm& form = Open(sw);
-    EXPECT_EQ(form.ShownSubPage(), 3);
-    EXPECT_EQ(form.ResultsNote(), lang::Msg(L"strrsElevatedOtherAccount"));
+    EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
+    Pump(300);
+    gDialogs.OnMessage = nullptr;
     EXPECT_FALSE(KillTimer(form.Hwnd(), ui::kAutoDrvInstallTimer));
+    if (c.Shot) {
+      std::wstring gone = lang::Msg(L"strrsOfferGone");
+      gone.replace(gone.find(L"[DEVNAMES]"), 10, missing);
+      EXPECT_EQ(gDialogs.Messages, std::vector<std::wstring>{gone});
+      EXPECT_TRUE(form.DrvInstallForm().DeviceResults().empty());
+    } else {
+      EXPECT_EQ(form.ShownSubPage(), 3);
+      EXPECT_EQ(form.ResultsNote(), lang::Msg(L"strrsElevatedOtherAccount"));
+    }
   }
+  lang::SetActiveLanguage(1);
   DeleteFileW(saved.c_str());
 }
 

@@ -43,5 +43,27 @@ TEST(StartPlan, SwitchesDecideFirstPageAndTimers) {
   }
 }
 
+TEST(StartPlan, ServiceSwitchIsNotTakenByTheElevatedInstallAndBackupStarts) {
+  const std::wstring url = L"http://127.0.0.1:8080";
+  struct {
+    const char* Name;
+    std::vector<std::wstring> Args;
+    bool Elevated;
+    std::wstring Service;
+  } cases[] = {
+      {"a plain start takes it", {L"z.exe", L"/service", url}, false, url},
+      {"either prefix, any case", {L"z.exe", L"-SERVICE", url, L"/as"}, false, url},
+      {"an elevated plain start takes it", {L"z.exe", L"/service", url}, true, url},
+      {"an unelevated lr ai takes it", {L"z.exe", L"/lr", L"/ai", L"/service", url}, false, url},
+      {"the elevated install start ignores it", {L"z.exe", L"/lr", L"/ai", L"/waitpar", L"/service", url}, true, L""},
+      {"the elevated backup start ignores it", {L"z.exe", L"/service", url, L"/ab"}, true, L""},
+      {"no address after it", {L"z.exe", L"/service"}, false, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ServiceSwitch(c.Args, ReadStartSwitches(c.Args), c.Elevated), c.Service);
+  }
+}
+
 }  // namespace
 }  // namespace zel

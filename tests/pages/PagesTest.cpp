@@ -110,6 +110,9 @@ class Pages : public ::testing::Test {
     env.Vars = &m.Vars;
     env.Settings = &m.Settings;
     env.Info = &m.Info;
+    // Wine gives every process a full token with a linked one: a test says which it means.
+    env.Elevation.ElevatedToken = [this] { return FElevatedToken; };
+    env.Launcher = FLauncher;
     FForm.reset();
     FForm = std::make_unique<ui::TMainForm>(env);
     FForm->Start();
@@ -165,6 +168,23 @@ class Pages : public ::testing::Test {
   std::unique_ptr<ui::TMainForm> FForm;
   std::wstring FState;
   UINT_PTR FTimer = 0;
+  bool FElevatedToken = false;
+  TLauncher* FLauncher = nullptr;  // null: the system's
+};
+
+// Records what it is asked to start and starts nothing; the shell route answers as told.
+class TRecordingLauncher : public TLauncher {
+ public:
+  bool ShellTakes = true;
+  std::vector<std::wstring> Calls;
+  bool ThroughDesktopShell(const std::wstring& target) override {
+    Calls.push_back(L"shell " + target);
+    return ShellTakes;
+  }
+  bool Direct(const std::wstring& target, HWND) override {
+    Calls.push_back(L"direct " + target);
+    return true;
+  }
 };
 
 TEST_F(Pages, DriverRequestChecksItsFieldsAndTheServiceRecordsAGoodOne) {
@@ -520,6 +540,51 @@ TEST_F(Pages, PartnerToolIsStartedOnlyWhenItsDownloadMatches) {
             INVALID_FILE_ATTRIBUTES);
   s.DTool2MD5 = md5;
   RegDeleteKeyW(HKEY_CURRENT_USER, UninstallKey(s.DTool1GUID).c_str());
+}
+
+TEST_F(Pages, AnElevatedProgramLeavesInstallersAndAddressesToTheDesktopShell) {
+  TSettings& s = Machine().Settings;
+  RegDeleteKeyW(HKEY_CURRENT_USER, UninstallKey(s.DTool1GUID).c_str());
+  TRecordingLauncher launcher;
+  FLauncher = &launcher;
+  const std::wstring file = Machine().Vars.PTmpDir + L"tools\\" + ui::ToolFileNameOf(s.DTool1URI);
+  const std::wstring url = L"https://support.example/zelmarine?topic=1";
+  auto told = [](const std::wstring& what) {
+    std::wstring t = lang::Msg(L"strrsOpenYourself");
+    return t.replace(t.find(L"[PATH]"), 6, what);
+  };
+  struct {
+    const char* Name;
+    bool Elevated;
+    bool ShellTakes;
+    const wchar_t* Route;
+    bool Told;
+  } cases[] = {
+      {"not elevated: started directly, as before", false, true, L"direct ", false},
+      {"elevated: the desktop's shell starts it as the user", true, true, L"shell ", false},
+      {"elevated, the shell refuses: never started, the user told where it is", true, false, L"shell ", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FElevatedToken = c.Elevated;
+    launcher.ShellTakes = c.ShellTakes;
+    launcher.Calls.clear();
+    ui::TMainForm& form = Open();
+    form.ShowMainForm();
+    form.SetActivePage(4, 1, true);
+    gDialogs.clear();
+    Click(form.ToolButton(0));
+    EXPECT_TRUE(PumpUntil([&] { return !form.ToolBusy(); }, 30000));
+    Pump(200);
+    form.OpenURL(url);
+    Pump(200);
+    EXPECT_EQ(launcher.Calls, (std::vector<std::wstring>{c.Route + file, c.Route + url}));
+    const std::vector<std::wstring> expected =
+        c.Told ? std::vector<std::wstring>{told(file), told(url)} : std::vector<std::wstring>{};
+    EXPECT_EQ(gDialogs, expected);
+  }
+  FLauncher = nullptr;
+  FElevatedToken = false;
 }
 
 TEST(ToolFiles, NamesAndChecksLeaveNothingUnchecked) {

@@ -56,24 +56,31 @@ TEST(HttpProxy, FromSettings) {
   EXPECT_EQ(p.User, L"user");
   EXPECT_EQ(p.Password, L"secret");
 
+  // An elevated reader takes the entry only when host and port both pass: a port that is there
+  // but is not one drops the proxy instead of falling back to the default port.
   struct Case {
     const wchar_t* host;
     const wchar_t* port;
-    const wchar_t* address;  // empty: no proxy
+    const wchar_t* address;   // empty: no proxy
+    const wchar_t* elevated;  // the same, read by an elevated process
   } cases[] = {
-      {L"  http://proxy.local/ ", L" 8080 ", L"proxy.local:8080"},
-      {L"HTTP://proxy.local", L"8080", L"proxy.local:8080"},
-      {L"proxy.local", L"", L"proxy.local"},
-      {L"proxy.local", L"99999", L"proxy.local"},
-      {L"", L"8080", L""},
-      {L"a;b", L"8080", L""},
-      {L"https://proxy.local", L"8080", L""},
+      {L"  http://proxy.local/ ", L" 8080 ", L"proxy.local:8080", L"proxy.local:8080"},
+      {L"HTTP://proxy.local", L"8080", L"proxy.local:8080", L"proxy.local:8080"},
+      {L"proxy.local", L"", L"proxy.local", L"proxy.local"},
+      {L"proxy.local", L"99999", L"proxy.local", L""},
+      {L"127.0.0.1", L"80;9", L"127.0.0.1", L""},
+      {L"", L"8080", L"", L""},
+      {L"a;b", L"8080", L"", L""},
+      {L"https://proxy.local", L"8080", L"", L""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::wstring(c.host) + L"|" + c.port);
     s.ProxyHost = c.host;
     s.ProxyPort = c.port;
+    s.Elevated = false;
     EXPECT_EQ(ProxyFromSettings(s).Address(), c.address);
+    s.Elevated = true;
+    EXPECT_EQ(ProxyFromSettings(s).Address(), c.elevated);
   }
 }
 

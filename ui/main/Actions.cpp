@@ -1,10 +1,13 @@
 // Installing and backing up from the main window: the rights check, the elevated restart, the
 // install and backup windows and the schedules that open them after a restart.
+#include <algorithm>
+
 #include "core/CommandLine.h"
 #include "core/DebugLog.h"
 #include "core/SingleRun.h"
 #include "core/win/Elevation.h"
 #include "install/HelperRun.h"
+#include "scan/SavedDrvList.h"
 #include "service/DevListFile.h"
 #include "service/HttpProxy.h"
 #include "service/RegList.h"
@@ -22,6 +25,12 @@ namespace {
 // account sees neither, which tells it from "nothing scheduled".
 constexpr wchar_t kSchedId[] = L"sched_drvinstid";
 constexpr wchar_t kSchedAccount[] = L"sched_drvinstacct";
+
+std::wstring ReplaceFirst(std::wstring text, const std::wstring& what, const std::wstring& with) {
+  const size_t at = text.find(what);
+  if (at != std::wstring::npos) text.replace(at, what.size(), with);
+  return text;
+}
 
 }  // namespace
 
@@ -61,6 +70,10 @@ bool TMainForm::NeedsElevation() const {
   const bool vista = h.VistaOrLater ? h.VistaOrLater() : FInfo.WindowsTypeEx.MajorVers > 5;
   if (!vista) return false;
   return !(h.Elevated ? h.Elevated() : RunsAsAdministrator());
+}
+
+bool TMainForm::Distrusted() const {
+  return FEnv.Elevation.ElevatedToken ? FEnv.Elevation.ElevatedToken() : RunsElevated();
 }
 
 std::wstring TMainForm::AccountId() const {
@@ -110,12 +123,27 @@ void TMainForm::DoInstallDriver(const std::wstring& uid) {
     }
     return;
   }
+  // After an elevated hand-over "all" means the devices it named, not every fresh offer: the
+  // others are kept out of this run by the hidden mark and get it back afterwards.
+  std::vector<int> keptOut;
+  if (uid.empty() && !FHandOverNamed.empty()) {
+    for (int i = 1; i <= FDrvList.Count(); ++i) {
+      TDrvRec& d = FDrvList[i];
+      if (d.nDriverDate.empty() || d.Hidden) continue;
+      if (std::find(FHandOverNamed.begin(), FHandOverNamed.end(), d.DeviceUID) != FHandOverNamed.end()) continue;
+      d.Hidden = true;
+      keptOut.push_back(i);
+    }
+  }
+  FHandOverNamed.clear();
   FScanThreadWork = true;
   ui::ShowWait(Hwnd(), false);
   FDrvInstallForm->DrvInstUID = uid;
   FDrvInstallForm->DoInstall();
   ui::CloseWait();
   FScanThreadWork = false;
+  for (int i : keptOut) FDrvList[i].Hidden = false;
+  if (!FExiting) SayOffersGone();
   DebugLog(FDrvInstallForm->NeedRescan ? L"  TMainForm rescan asked" : L"  TMainForm no rescan asked");
   if (FExiting) return;
   if (FDrvInstallForm->NeedRescan && !FScanThreadWork) {
@@ -156,7 +184,8 @@ bool TMainForm::CheckScheduledInstall() {
   FStore.DeleteFlag(kSchedId);
   FStore.DeleteFlag(kSchedAccount);
   bool ours = !account.empty() && account == AccountId();
-  if (ours && !FScheduledUID.empty()) {
+  // Elevated, the list the device is looked up in is the fresh scan's, which comes later.
+  if (ours && !FScheduledUID.empty() && !Distrusted()) {
     bool found = false;
     for (const TDrvRec& d : FDrvList)
       if (d.DeviceUID == FScheduledUID && !d.nDriverDate.empty()) found = true;
@@ -168,6 +197,72 @@ bool TMainForm::CheckScheduledInstall() {
     FNoSavedList = true;
   }
   return ours;
+}
+
+bool TMainForm::BeginElevatedHandOver() {
+  FHandOverNamed.clear();
+  FOffersGone.clear();
+  if (!CheckScheduledInstall()) return false;
+  if (!FScheduledUID.empty()) {
+    FHandOverNamed.push_back(FScheduledUID);
+  } else {
+    // The saved list is the user's file: it only says WHICH devices were chosen. Addresses,
+    // digests, sizes, hardware ids and INF paths all come from the scan that follows.
+    try {
+      for (const TDrvRec& d : LoadSavedDrvRecs(FVars.PTmpDir + L"\\devlist.xml"))
+        if (!d.nDriverDate.empty() && !d.DeviceUID.empty() &&
+            std::find(FHandOverNamed.begin(), FHandOverNamed.end(), d.DeviceUID) == FHandOverNamed.end())
+          FHandOverNamed.push_back(d.DeviceUID);
+    } catch (...) {
+      DebugLog(L"  TMainForm saved device list not read: nothing named");
+      FHandOverNamed.clear();
+    }
+    if (FHandOverNamed.empty()) {
+      FResultsNoteId = L"strrsNoSavedResults";
+      FNoSavedList = true;
+      return false;
+    }
+  }
+  DebugLog(L"  TMainForm elevated: " + std::to_wstring(FHandOverNamed.size()) + L" named device(s), scanning afresh");
+  FHandOverScan = true;
+  return true;
+}
+
+void TMainForm::FinishElevatedHandOver() {
+  std::vector<std::wstring> offered;
+  FOffersGone.clear();
+  for (const std::wstring& uid : FHandOverNamed) {
+    const int i = FindDrvIndex(FDrvList, uid);
+    const TDrvRec* d = i > 0 ? &FDrvList[i] : nullptr;
+    if (d && !d->nDriverDate.empty() && !d->URL.empty()) {
+      // Hidden since the hand-over was made: left alone, as the unelevated run would have.
+      if (!d->Hidden || !FScheduledUID.empty()) offered.push_back(uid);
+    } else {
+      FOffersGone.push_back(d && !d->DevName.empty() ? d->DevName : uid);
+    }
+  }
+  FHandOverNamed = offered;
+  if (offered.empty()) {
+    DebugLog(L"  TMainForm elevated: no named device has a fresh offer");
+    SayOffersGone();
+    return;
+  }
+  SetTimer(Hwnd(), kAutoDrvInstallTimer, 1000, nullptr);
+}
+
+void TMainForm::SayOffersGone() {
+  if (FOffersGone.empty()) return;
+  std::wstring names;
+  for (const std::wstring& n : FOffersGone) names += (names.empty() ? L"" : L"\r\n") + n;
+  FOffersGone.clear();
+  ShowCommonInfo(ReplaceFirst(lang::Msg(L"strrsOfferGone"), L"[DEVNAMES]", names));
+}
+
+bool TMainForm::StartForTheUser(const std::wstring& target) {
+  TLauncher& launcher = FEnv.Launcher ? *FEnv.Launcher : SystemLauncher();
+  if (StartForUser(launcher, Distrusted(), target, Hwnd()) == TLaunchOutcome::Started) return true;
+  if (Distrusted()) ShowCommonInfo(ReplaceFirst(lang::Msg(L"strrsOpenYourself"), L"[PATH]", target));
+  return false;
 }
 
 }  // namespace zel::ui

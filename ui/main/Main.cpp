@@ -10,6 +10,7 @@
 #include "core/Startup.h"
 #include "core/win/Error.h"
 #include "core/win/DllSearch.h"
+#include "core/win/Elevation.h"
 #include "core/worker/Worker.h"
 #include "devices/DeviceModules.h"
 #include "ui/dialogs/InfoForm.h"
@@ -27,14 +28,6 @@ std::wstring OwnFileName() {
   std::wstring s = path;
   size_t slash = s.find_last_of(L"\\/");
   return slash == std::wstring::npos ? s : s.substr(slash + 1);
-}
-
-// "/service URL": another driver service than the embedded one (tests, the local demo).
-std::wstring ServiceOverride(const std::vector<std::wstring>& args) {
-  for (size_t i = 1; i + 1 < args.size(); ++i)
-    if (_wcsicmp(args[i].c_str(), L"/service") == 0 || _wcsicmp(args[i].c_str(), L"-service") == 0)
-      return args[i + 1];
-  return L"";
 }
 
 // ZEL_PAINT_EVENT=<name> (benchmarks only): once the splash window has been painted, and once the
@@ -106,7 +99,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   try {
     LoadStartSettings(settings, vars);
     const std::vector<std::wstring> args = CommandLineArgs();
-    std::wstring service = ServiceOverride(args);
+    const TStartSwitches switches = ReadStartSwitches(args);
+    settings.Elevated = RunsElevated();
+    const std::wstring service = ServiceSwitch(args, switches, settings.Elevated);
     if (!service.empty()) settings.ScanAPIHost = service;
 
     ui::TMainEnv env;
@@ -114,7 +109,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     env.Settings = &settings;
     env.Info = &info;
     env.Guard = &guard;
-    env.Switches = ReadStartSwitches(args);
+    env.Switches = switches;
     auto form = std::make_unique<ui::TMainForm>(env);
     lang::LoadSiLangData(settings, vars);
     TPaintSignal paint;

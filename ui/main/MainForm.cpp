@@ -138,7 +138,7 @@ void TMainForm::BuildFooter() {
     SetActivePage(5, CurrSubPg, true);
   };
   BtnLbHelp.OnClick = [this] {
-    OpenUrl(FSettings.ProjURL + L"?setlang=" + lang::ActiveLanguageCode() + L"&redir=/support/");
+    StartForTheUser(FSettings.ProjURL + L"?setlang=" + lang::ActiveLanguageCode() + L"&redir=/support/");
   };
   BtnLbAbout.OnMouseUp = [this](int, int, UINT button) {
     // Shift, Alt and Ctrl held with a right click: debug mode for a support case.
@@ -359,6 +359,7 @@ LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
           return 0;
         case kCmdTrayAbout: {
           TAboutForm about(Hwnd(), FSettings.ProjURL, FVars.SVers, FVars.AppDir);
+          about.OpenAddress = [this](const std::wstring& url) { StartForTheUser(url); };
           bool visible = IsWindowVisible(Hwnd()) != FALSE;
           if (visible) ui::ShowWait(Hwnd(), false);
           about.ShowModal();

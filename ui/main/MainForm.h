@@ -25,6 +25,7 @@
 #include "ui/widgets/Controls.h"
 #include "ui/widgets/Tree.h"
 #include "ui/main/ToolOffer.h"
+#include "core/win/UserLaunch.h"
 
 namespace zel::ui {
 
@@ -72,6 +73,9 @@ struct TElevationHooks {
   std::function<bool(const std::wstring& params)> Restart;
   // Who this process runs as (the SID as text).
   std::function<std::wstring()> AccountId;
+  // This process was elevated (a full token with a linked one): nothing the user's own
+  // processes could have written is trusted, and nothing is started with its rights.
+  std::function<bool()> ElevatedToken;
 };
 
 struct TMainEnv {
@@ -83,6 +87,8 @@ struct TMainEnv {
   TSysInfo* Info = nullptr;
   TSingleRun* Guard = nullptr;
   TStartSwitches Switches;
+  // Starts installers and addresses for the user; null: the system's routes.
+  TLauncher* Launcher = nullptr;
 };
 
 class TMainForm : public TForm, public TScanView, public TDevListView {
@@ -283,6 +289,18 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   // After "/lr /ai": false (and the results page says why) when the install was scheduled by
   // another account or names a device the reloaded list lacks.
   bool CheckScheduledInstall();
+  // Elevated (ElevatedToken): the user's files, settings and switches are not trusted.
+  bool Distrusted() const;
+  // After "/lr /ai" in an elevated process: the devices the hand-over names are read, and a
+  // scan of its own is to follow; false when there is nothing to install (the page says why).
+  bool BeginElevatedHandOver();
+  // After that scan: the named devices with a fresh offer are scheduled, the others listed.
+  void FinishElevatedHandOver();
+  // The named devices whose offer the fresh scan did not bring, said once.
+  void SayOffersGone();
+  // An installer or an address for the user: directly, or through the desktop's shell when
+  // elevated; false when it was not started (the user was told where it is).
+  bool StartForTheUser(const std::wstring& target);
   // Draws the class icon of that GUID (from the program's pictures, else the system's icon
   // of the class record); false when there is none.
   bool DrawClassIcon(HDC dc, const std::wstring& guid, const char* suffixCase, int x, int y);
@@ -316,6 +334,11 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   std::unique_ptr<TDrvBkpForm> FDrvBkpForm;
   std::wstring FResultsNoteId = L"strrsNoSavedResults";
   std::wstring FScheduledUID;
+  // The elevated hand-over: the devices it names (read before, then those with a fresh
+  // offer), whether its scan is running, and the names of devices whose offer is gone.
+  std::vector<std::wstring> FHandOverNamed;
+  bool FHandOverScan = false;
+  std::vector<std::wstring> FOffersGone;
   bool FAutoBackupComplete = false;
   std::unique_ptr<TSplashForm> FSplash;
   std::unique_ptr<TSetLangForm> FChooser;

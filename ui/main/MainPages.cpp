@@ -334,6 +334,7 @@ bool TMainForm::StartWorker(const std::wstring& act) {
 void TMainForm::StartScan() { StartWorker(L""); }
 
 void TMainForm::Start() {
+  FSettings.Elevated = Distrusted();
   FSplash = std::make_unique<TSplashForm>();
   DevListEmpty = true;
   DebugLog(L"Referer=" + FSettings.Partner);
@@ -363,7 +364,9 @@ void TMainForm::CountDone(TScanThread& t) {
   CurrSubPg = plan.SubPage;
   if (plan.AutoScanTimer) SetTimer(Hwnd(), kAutoScanTimer, FAutoScanInterval, nullptr);
   int offers = 0;
-  if (plan.MergeSavedList) {
+  // Elevated, the hand-over's saved list is the user's file: a scan of our own replaces it.
+  const bool handOver = plan.AutoInstallTimer && Distrusted();
+  if (plan.MergeSavedList && !handOver) {
     // A saved list that is missing or unreadable leaves the results empty; the start goes on,
     // and the results page says why it is empty.
     const std::wstring saved = FVars.PTmpDir + L"\\devlist.xml";
@@ -391,10 +394,14 @@ void TMainForm::CountDone(TScanThread& t) {
   // Nothing to install without saved offers: the install schedule is not armed.
   // An install scheduled by another account (or for a device the list lacks) is not run: the
   // results page says so instead.
-  const bool scheduled = plan.AutoInstallTimer && CheckScheduledInstall();
+  if (handOver && BeginElevatedHandOver()) {
+    CurrPg = 1;
+    CurrSubPg = 2;
+  }
+  const bool scheduled = plan.AutoInstallTimer && !handOver && CheckScheduledInstall();
   ts6LabelNote.SetText(lang::Msg(FResultsNoteId));
   if (scheduled && offers > 0) SetTimer(Hwnd(), kAutoDrvInstallTimer, 1000, nullptr);
-  else if (plan.AutoInstallTimer) DebugLog(L"  TMainForm no saved offers: nothing to install");
+  else if (plan.AutoInstallTimer && !handOver) DebugLog(L"  TMainForm no saved offers: nothing to install");
   if (plan.AutoBackupTimer) SetTimer(Hwnd(), kAutoBackupTimer, 1000, nullptr);
   DebugLog(L"Set up active page");
   if (plan.ShowWindow) ShowMainForm();
@@ -468,6 +475,12 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
     }
   }
   SetActivePage(1, CurrSubPg, true);
+  // The elevated hand-over's scan: a failed one installs nothing (the user was told why).
+  if (FHandOverScan) {
+    FHandOverScan = false;
+    if (completed && t.ErrCode == 0) FinishElevatedHandOver();
+    else FHandOverNamed.clear();
+  }
   if (IsDebugMode()) {
     try {
       SaveDevListXML(FDrvList, false, FVars.PTmpDir + L"\\devlist_debug.xml");
@@ -539,7 +552,7 @@ bool TMainForm::AskRetry(const std::wstring& text) {
 }
 
 void TMainForm::OpenURL(const std::wstring& url) {
-  if (IsWindowVisible(Hwnd())) OpenUrl(url);
+  if (IsWindowVisible(Hwnd())) StartForTheUser(url);
 }
 
 void TMainForm::AddClassIcon(TIcon icon) {

@@ -1,5 +1,7 @@
 #include "ui/main/StartPlan.h"
 
+#include <cwchar>
+
 #include "core/CommandLine.h"
 
 namespace zel {
@@ -13,6 +15,14 @@ TStartSwitches ReadStartSwitches(const std::vector<std::wstring>& args) {
   s.Ai = HasSwitchIn(args, L"ai");
   s.Ab = HasSwitchIn(args, L"ab");
   return s;
+}
+
+std::wstring ServiceSwitch(const std::vector<std::wstring>& args, const TStartSwitches& s, bool elevated) {
+  if (elevated && (s.Lr || s.Ab)) return L"";
+  for (size_t i = 1; i + 1 < args.size(); ++i)
+    if (_wcsicmp(args[i].c_str(), L"/service") == 0 || _wcsicmp(args[i].c_str(), L"-service") == 0)
+      return args[i + 1];
+  return L"";
 }
 
 TStartPlan DecideStartPlan(const TStartSwitches& s, bool countOk) {

@@ -28,6 +28,11 @@ struct TStartPlan {
   bool MergeSavedList = false;   // merge devlist.xml into the counted list
 };
 
+// "/service URL": another driver service than the embedded one (tests, the local demo); empty
+// when absent. Never for an elevated start that installs or backs up ("/lr", "/ab"): whatever
+// could add a switch to those must not choose where an administrator's drivers come from.
+std::wstring ServiceSwitch(const std::vector<std::wstring>& args, const TStartSwitches& s, bool elevated);
+
 // countOk: the device count ended without raising. A failed count still opens the overview
 // (there is nothing to merge and no scan to start over a list that could not be read).
 TStartPlan DecideStartPlan(const TStartSwitches& s, bool countOk);

@@ -5,9 +5,6 @@
 #include "ui/lang/Lang.h"
 #include "ui/main/MainForm.h"
 
-// needs the Windows types declared first
-#include <shellapi.h>
-
 namespace zel::ui {
 
 namespace {
@@ -110,17 +107,9 @@ void TMainForm::ts3ToolDone(int i) {
   if (FToolDone == TToolOutcome::Verified) {
     ts3Gauge[i].SetValue(100);
     DebugLog(L"  TMainForm Starting the verified installer " + FToolFile);
-    SHELLEXECUTEINFOW sei{};
-    sei.cbSize = sizeof(sei);
-    sei.fMask = SEE_MASK_FLAG_NO_UI;
-    sei.hwnd = Hwnd();
-    sei.lpVerb = L"open";
-    sei.lpFile = FToolFile.c_str();
-    sei.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&sei)) {
-      DebugLog(L"  TMainForm The installer did not start: " + std::to_wstring(GetLastError()));
+    // Elevated, a failed start already told the user where the installer is.
+    if (!StartForTheUser(FToolFile) && !Distrusted())
       ShowCommonError(lang::Text(L"TMainForm", L"ts3MsgStartFailed.Caption"));
-    }
   } else {
     DebugLog(L"  TMainForm Tool download refused: " + FToolDetail);
     const bool bad = FToolDone == TToolOutcome::Mismatch || FToolDone == TToolOutcome::NoCheckValues;

@@ -96,7 +96,7 @@ const std::vector<std::wstring>& MessageIds() {
       L"strrsDrvInstallComplete", L"strrsAreSureCancellInstall", L"strrsInstCancelPartial",
       L"strrsInstSomeFailed", L"strrsInstCancelFull", L"strrsUnknownErrorEx", L"strrsNoSavedResults",
       L"strrsInstCancelling", L"strrsBackupStopping", L"strrsBackupStopped", L"strrsBackupFailed",
-      L"strrsElevatedOtherAccount",
+      L"strrsElevatedOtherAccount", L"strrsOfferGone", L"strrsOpenYourself",
   };
   return ids;
 }
