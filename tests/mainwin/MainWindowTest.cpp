@@ -84,7 +84,10 @@ class MainWindow : public ::testing::Test {
     env.Switches = switches;
     env.Elevation.AccountId = [] { return std::wstring(L"S-1-5-21-zel-test"); };
     // Wine reports every user as an administrator: a test that cares says which it is.
-    if (FElevated) env.Elevation.Elevated = [e = *FElevated] { return e; };
+    if (FElevated) {
+      env.Elevation.Elevated = [e = *FElevated] { return e; };
+      env.Elevation.ElevatedToken = [e = *FElevated] { return e; };
+    }
     FForm.reset();
     FForm = std::make_unique<ui::TMainForm>(env);
     EXPECT_TRUE(FForm->Alive());

@@ -73,7 +73,7 @@ bool TMainForm::NeedsElevation() const {
 }
 
 bool TMainForm::Distrusted() const {
-  return FEnv.Elevation.ElevatedToken ? FEnv.Elevation.ElevatedToken() : RunsElevated();
+  return FEnv.Elevation.ElevatedToken ? FEnv.Elevation.ElevatedToken() : zel::RunsElevated();
 }
 
 std::wstring TMainForm::AccountId() const {

@@ -227,8 +227,6 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void TakePhoneSupport(const TServerAnswHeader& answer);
   void LoadPhoneSupport();
   std::wstring PhoneSupportFile(int i) const;
-  // Administrator rights on Vista and later (always false on XP).
-  bool RunsElevated() const;
   // Pages 2 to 5 (their own files); BuildXxxPage builds, ShowXxxPage runs when it is shown.
   void BuildRequestPage(TPanel& page);
   void ShowRequestPage(bool init);

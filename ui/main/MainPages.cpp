@@ -478,7 +478,7 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
   // The elevated hand-over's scan: a failed one installs nothing (the user was told why).
   if (FHandOverScan) {
     FHandOverScan = false;
-    if (completed && t.ErrCode == 0) FinishElevatedHandOver();
+    if (!interrupted && t.Success && t.ErrCode == 0) FinishElevatedHandOver();
     else FHandOverNamed.clear();
   }
   if (IsDebugMode()) {

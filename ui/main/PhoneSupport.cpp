@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "core/DebugLog.h"
-#include "core/win/Elevation.h"
 #include "core/win/Handle.h"
 #include "service/formats/Base64.h"
 #include "ui/main/MainForm.h"
@@ -39,19 +38,12 @@ std::wstring TMainForm::PhoneSupportFile(int i) const {
   return FVars.PTmpDir + L"\\phsp" + std::to_wstring(i) + L".png";
 }
 
-bool TMainForm::RunsElevated() const {
-  // Only Vista and later split a session's rights; on XP the one token is all there is.
-  const TElevationHooks& h = FEnv.Elevation;
-  const bool vista = h.VistaOrLater ? h.VistaOrLater() : FInfo.WindowsTypeEx.MajorVers > 5;
-  return vista && (h.Elevated ? h.Elevated() : RunsAsAdministrator());
-}
-
 void TMainForm::TakePhoneSupport(const TServerAnswHeader& answer) {
   FStore.WriteFlag(kShowPhSupp, answer.ShowPhSupp ? 1 : 0);
   if (!answer.PhSuppNumber.empty()) FSettings.PhSuppNumber = answer.PhSuppNumber;
   // The pictures are bytes from the network: a run with administrator rights neither writes
   // them where an unelevated run reads them nor decodes what an unelevated run left there.
-  if (answer.ShowPhSupp && !RunsElevated()) {
+  if (answer.ShowPhSupp && !Distrusted()) {
     for (int i = 1; i <= 2; ++i) {
       const std::wstring& text = answer.PhSuppImgDataArr[i];
       if (text.empty()) continue;
@@ -64,7 +56,7 @@ void TMainForm::TakePhoneSupport(const TServerAnswHeader& answer) {
 
 void TMainForm::LoadPhoneSupport() {
   const std::wstring file = PhoneSupportFile(1);
-  const bool wanted = FStore.ReadFlag(kShowPhSupp) == 1 && !RunsElevated() &&
+  const bool wanted = FStore.ReadFlag(kShowPhSupp) == 1 && !Distrusted() &&
                       GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (wanted) {
     // A file that does not decode leaves the picture shown before.
