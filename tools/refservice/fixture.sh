@@ -16,15 +16,16 @@ pidfile="$state.pid"
 
 stop_service() {
   [ -f "$pidfile" ] || return 0
-  local pid
+  # Its own names: the caller's $state is the state folder, which start empties next.
+  local pid pstate
   pid=$(cat "$pidfile")
   # Only a process of ours: the pid may have been reused since an earlier run.
   if [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' < "/proc/$pid/cmdline" | grep -q zel-refservice; then
     kill -TERM "$pid" 2>/dev/null || true
     # Gone, or ended and waiting to be reaped by whoever adopted it.
     for _ in $(seq 100); do
-      state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
-      [ -z "$state" ] || [ "$state" = Z ] && break
+      pstate=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
+      [ -z "$pstate" ] || [ "$pstate" = Z ] && break
       sleep 0.05
     done
     kill -KILL "$pid" 2>/dev/null || true
