@@ -22,10 +22,15 @@ bool RunsAsAdministrator() {
 }
 
 bool RunsElevated() {
+  // Windows XP knows no elevation: one token is all a session has there. Asked by version as
+  // well, since a system that reports XP may still answer the token query (Wine does).
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof(version);
+  if (GetVersionExW(&version) && version.dwMajorVersion < 6) return false;
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
   const THandle token(raw);
-  // Windows XP knows no elevation type: the query fails there, and XP is never "elevated".
+  // On XP the query fails as well.
   TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
   DWORD size = 0;
   if (!GetTokenInformation(token.Get(), TokenElevationType, &type, sizeof(type), &size)) return false;
