@@ -498,11 +498,15 @@ TEST_F(Forms, ElevatedRestartScansAgainAndInstallsTheRecordedDevice) {
   FElevation.Elevated = [] { return true; };
   FElevation.ElevatedToken = [] { return true; };
   const size_t logBefore = AccessLog().size();
+  const std::wstring autorunCopy = Machine().Vars.PTmpDir + L"\\devlist_autorun.xml";
+  DeleteFileW(autorunCopy.c_str());
   TStartSwitches sw;
   sw.Lr = sw.Ai = true;
   ui::TMainForm& again = Open(sw);
   EXPECT_TRUE(PumpUntil([&] { return !again.Busy(); }, 120000));
   Pump(100);
+  // Nothing is written by name into the user's folder, where a link could lead the write.
+  EXPECT_FALSE(test::FileExists(autorunCopy));
   const std::string asked = AccessLog().substr(logBefore);
   EXPECT_NE(asked.find("POST"), std::string::npos) << "no scan of its own:\n" << asked;
   EXPECT_EQ(again.ShownSubPage(), 3);

@@ -381,10 +381,14 @@ void TMainForm::CountDone(TScanThread& t) {
       DebugLog(L"Saved device list not read");
     }
     SortDrvListByInstOrder(FDrvList);
-    try {
-      SaveDevListXML(FDrvList, false, FVars.PTmpDir + L"\\devlist_autorun.xml");
-    } catch (...) {
-      DebugLog(L"devlist_autorun.xml not written");
+    // A copy of the merged list for a look afterwards. An elevated run writes nothing by name
+    // into the user's folder, where a planted link could lead the write anywhere.
+    if (!Distrusted()) {
+      try {
+        SaveDevListXML(FDrvList, false, FVars.PTmpDir + L"\\devlist_autorun.xml");
+      } catch (...) {
+        DebugLog(L"devlist_autorun.xml not written");
+      }
     }
     // The saved list does not carry the hidden mark: hidden offers are neither shown nor counted.
     offers = RecountOffers();
@@ -481,7 +485,7 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
     if (!interrupted && t.Success && t.ErrCode == 0) FinishElevatedHandOver();
     else FHandOverNamed.clear();
   }
-  if (IsDebugMode()) {
+  if (IsDebugMode() && !Distrusted()) {
     try {
       SaveDevListXML(FDrvList, false, FVars.PTmpDir + L"\\devlist_debug.xml");
     } catch (...) {
