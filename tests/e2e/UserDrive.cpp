@@ -64,10 +64,6 @@ HWND FindChildStarting(HWND parent, const wchar_t* prefix, const wchar_t* cls) {
   return nullptr;
 }
 
-bool Visible(HWND main, const wchar_t* childText) {
-  HWND c = FindChild(main, childText);
-  return c && IsWindowVisible(c);
-}
 
 void Press(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 

@@ -35,7 +35,7 @@ inline HWND FindTopWindow(DWORD pid, const wchar_t* cls) {
 }
 // The first descendant of that class whose text starts with the prefix.
 HWND FindChildStarting(HWND parent, const wchar_t* prefix, const wchar_t* cls);
-bool Visible(HWND main, const wchar_t* childText);
+inline bool Visible(HWND main, const wchar_t* childText) { return test::ChildVisible(main, childText); }
 
 // A press of a button (queued, so a modal loop it opens never blocks the caller).
 void Press(HWND button);

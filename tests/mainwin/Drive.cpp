@@ -20,10 +20,7 @@ using zel::test::WaitFor;
 
 HWND FindMainWindow(DWORD pid) { return zel::test::FindTopWindow(pid, L"TMainForm"); }
 
-bool PageVisible(HWND main, const wchar_t* page) {
-  HWND p = FindChild(main, page);
-  return p && IsWindowVisible(p);
-}
+bool PageVisible(HWND main, const wchar_t* page) { return zel::test::ChildVisible(main, page); }
 
 void Click(HWND w, int x, int y) {
   const LPARAM at = MAKELPARAM(x, y);

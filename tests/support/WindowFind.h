@@ -53,6 +53,12 @@ inline HWND FindChild(HWND parent, const wchar_t* text, const wchar_t* cls = nul
   return nullptr;
 }
 
+// A descendant with that text exists and is visible (a page, found by its name).
+inline bool ChildVisible(HWND parent, const wchar_t* text) {
+  HWND c = FindChild(parent, text);
+  return c && IsWindowVisible(c);
+}
+
 // Polls done() every 50 ms; false when limitMs passed first.
 template <class F>
 bool WaitFor(F done, DWORD limitMs) {
