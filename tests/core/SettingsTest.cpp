@@ -4,6 +4,7 @@
 
 #include <cwctype>
 #include <functional>
+#include <set>
 
 #include "core/Constants.h"
 #include "core/Settings.h"
@@ -331,6 +332,15 @@ TEST_F(SettingsStore, PreviousVersionReadsWhatThisOneWrites) {
 
   TRegKey k = Settings();
   for (const TOldValue& v : values) EXPECT_EQ(ReadAsPreviousVersion(k, v), v.Value) << v.Name;
+  // Nothing besides them: the constants (addresses, the key's own path) are never stored.
+  auto lower = [](std::wstring n) {
+    for (wchar_t& c : n) c = static_cast<wchar_t>(std::towlower(c));
+    return n;
+  };
+  std::set<std::wstring> expected, stored;
+  for (const TOldValue& v : values) expected.insert(lower(v.Name));
+  for (const std::wstring& name : k.ValueNames()) stored.insert(lower(name));
+  EXPECT_EQ(stored, expected);
 }
 
 TEST_F(SettingsStore, PlainPasswordOfEarlierVersionIsReadAndStoredProtected) {
