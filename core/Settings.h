@@ -17,9 +17,9 @@ struct TSettings : TPreferences, TCounters, TConstants {
   bool Elevated = false;
 };
 
-// Defaults, then the embedded constants of the running program (raises EConstantsError when
-// they are missing or unreadable), then every stored value that exists with its expected type,
-// then a new InstallID when none is stored. Writes nothing.
+// Defaults, then the embedded constants of the running program (raises
+// EProtectedResourceError when they are missing or unreadable), then every stored value that
+// exists with its expected type, then a new InstallID when none is stored. Writes nothing.
 void ReadSettings(TSettings& settings);
 // The same with the constants already in the record (for callers that load them otherwise).
 void ReadStoredSettings(TSettings& settings);

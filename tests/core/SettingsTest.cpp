@@ -208,8 +208,7 @@ TOldValue Old(const wchar_t* name, TOldKind kind, const wchar_t* value, double C
           [field](TSettings& s, const std::wstring& v) { s.*field = std::stod(v); }};
 }
 template <class C>
-TOldValue Old(const wchar_t* name, TOldKind kind, const wchar_t* value,
-              std::wstring C::*field) {
+TOldValue Old(const wchar_t* name, TOldKind kind, const wchar_t* value, std::wstring C::*field) {
   return {name, kind, value, [field](const TSettings& s) { return s.*field; },
           [field](TSettings& s, const std::wstring& v) { s.*field = v; }};
 }
@@ -262,8 +261,8 @@ void WriteAsPreviousVersion(TRegKey& key, const TOldValue& v) {
       DATA_BLOB in{static_cast<DWORD>(plain.size() * sizeof(wchar_t)),
                    reinterpret_cast<BYTE*>(&plain[0])};
       DATA_BLOB out{};
-      ASSERT_TRUE(CryptProtectData(&in, L"", nullptr, nullptr, nullptr,
-                                   CRYPTPROTECT_UI_FORBIDDEN, &out));
+      ASSERT_TRUE(
+          CryptProtectData(&in, L"", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
       key.WriteBinary(v.Name, out.pbData, out.cbData);
       LocalFree(out.pbData);
       break;

@@ -175,16 +175,14 @@ TEST(Pipeline, MarkersSteerTheAddressOnlyWhenNotReadElevated) {
   struct Case {
     bool Elevated;
     const wchar_t* Address;
-  } cases[] = {{false, L"http://test-installation/scan&betadb=1"},
-               {true, L"http://service/scan"}};
+  } cases[] = {{false, L"http://test-installation/scan&betadb=1"}, {true, L"http://service/scan"}};
   for (const Case& c : cases) {
     s.Elevated = c.Elevated;
-    EXPECT_EQ(BuildApiURL(ApiUrlInputsFrom(s, TSysVars(), store), kApiKindScan, false),
-              c.Address)
+    EXPECT_EQ(BuildApiURL(ApiUrlInputsFrom(s, TSysVars(), store), kApiKindScan, false), c.Address)
         << "elevated " << c.Elevated;
-    EXPECT_EQ(BuildApiURL(ApiUrlInputsFrom(s, s, s, TSysVars(), store, c.Elevated), kApiKindScan,
-                          false),
-              c.Address)
+    EXPECT_EQ(
+        BuildApiURL(ApiUrlInputsFrom(s, s, s, TSysVars(), store, c.Elevated), kApiKindScan, false),
+        c.Address)
         << "elevated " << c.Elevated;
   }
   DeleteRegTree(HKEY_CURRENT_USER, key);
