@@ -5,17 +5,19 @@
 #include "cli/CliCommands.h"
 #include "cli/CliMachine.h"
 #include "cli/CliScan.h"
-#include "core/Settings.h"
+#include "core/Constants.h"
+#include "core/SettingsStore.h"
 #include "scan/HiddenOffers.h"
 
 namespace zel::cli {
 namespace {
 
-// The settings key of this installation; no machine facts are needed to change hidden offers.
+// The settings key of this installation: only the constants name it, and no machine facts are
+// needed to change hidden offers.
 THiddenOffers StoreOfThisInstallation() {
-  TSettings settings;
-  ReadSettings(settings);
-  return THiddenOffers(TSettingsStore::Of(settings));
+  TConstants constants;
+  LoadConstants(constants);
+  return THiddenOffers(TSettingsStore::Of(constants));
 }
 
 // Device ids are compared as Windows compares them: without regard to letter case.

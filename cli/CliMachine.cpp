@@ -12,17 +12,17 @@ namespace {
 
 // Only in memory: the stored settings stay as they are. The stored login belongs to the stored
 // proxy and goes to no other host.
-void UseProxyForThisRun(TSettings& settings, const std::wstring& address) {
+void UseProxyForThisRun(TPreferences& preferences, const std::wstring& address) {
   std::wstring host;
   unsigned port = 0;
   if (!ParseProxyAddress(address, host, port)) return;
-  if (_wcsicmp(host.c_str(), settings.ProxyHost.c_str()) != 0) {
-    settings.ProxyLogin.clear();
-    settings.ProxyPassw.clear();
+  if (_wcsicmp(host.c_str(), preferences.ProxyHost.c_str()) != 0) {
+    preferences.ProxyLogin.clear();
+    preferences.ProxyPassw.clear();
   }
-  settings.UseProxy = true;
-  settings.ProxyHost = host;
-  settings.ProxyPort = std::to_wstring(port);
+  preferences.UseProxy = true;
+  preferences.ProxyHost = host;
+  preferences.ProxyPort = std::to_wstring(port);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/Constants.h"
 
+#include "core/IniText.h"
 #include "core/Resources.h"
 #include "core/text/Convert.h"
 
@@ -27,50 +28,50 @@ std::wstring DecodeBomText(const std::string& bytes) {
   return AnsiToWide(bytes);
 }
 
-void FillConstants(TSettings& s, const TIniText& ini) {
+void FillConstants(TConstants& c, const TIniText& ini) {
   struct TField {
     const wchar_t* Key;
-    std::wstring TSettings::*Field;
+    std::wstring TConstants::*Field;
   };
   static const TField kFields[] = {
-      {L"API_HOST", &TSettings::ScanAPIHost},
-      {L"API_HOST_DEV", &TSettings::ScanAPIHostDev},
-      {L"API_URI", &TSettings::ScanAPIURI},
-      {L"DRV_REQ_URI", &TSettings::DrvReqURI},
-      {L"PROJ_URL", &TSettings::ProjURL},
-      {L"PROJ_DOWN_URL", &TSettings::ProjDownURL},
-      {L"UNZIPU", &TSettings::UnzipU},
-      {L"RES_LIBRARY", &TSettings::ResLibrary},
-      {L"SETTINGS_KEY", &TSettings::AppSettingsKey},
-      {L"INST_32_UTIL", &TSettings::devput32util},
-      {L"INST_64_UTIL", &TSettings::devput64util},
-      {L"PH_SUPP_NUMBER1", &TSettings::PhSuppNumber},
-      {L"DOWN_TOOL1_NAME", &TSettings::DTool1Name},
-      {L"DOWN_TOOL1_GUID", &TSettings::DTool1GUID},
-      {L"DOWN_TOOL1_URI", &TSettings::DTool1URI},
-      {L"DOWN_TOOL2_NAME", &TSettings::DTool2Name},
-      {L"DOWN_TOOL2_GUID", &TSettings::DTool2GUID},
-      {L"DOWN_TOOL2_URI", &TSettings::DTool2URI},
-      {L"DOWN_TOOL1_SIZE", &TSettings::DTool1Size},
-      {L"DOWN_TOOL1_MD5", &TSettings::DTool1MD5},
-      {L"DOWN_TOOL2_SIZE", &TSettings::DTool2Size},
-      {L"DOWN_TOOL2_MD5", &TSettings::DTool2MD5},
+      {L"API_HOST", &TConstants::ScanAPIHost},
+      {L"API_HOST_DEV", &TConstants::ScanAPIHostDev},
+      {L"API_URI", &TConstants::ScanAPIURI},
+      {L"DRV_REQ_URI", &TConstants::DrvReqURI},
+      {L"PROJ_URL", &TConstants::ProjURL},
+      {L"PROJ_DOWN_URL", &TConstants::ProjDownURL},
+      {L"UNZIPU", &TConstants::UnzipU},
+      {L"RES_LIBRARY", &TConstants::ResLibrary},
+      {L"SETTINGS_KEY", &TConstants::AppSettingsKey},
+      {L"INST_32_UTIL", &TConstants::devput32util},
+      {L"INST_64_UTIL", &TConstants::devput64util},
+      {L"PH_SUPP_NUMBER1", &TConstants::DefaultPhSuppNumber},
+      {L"DOWN_TOOL1_NAME", &TConstants::DTool1Name},
+      {L"DOWN_TOOL1_GUID", &TConstants::DTool1GUID},
+      {L"DOWN_TOOL1_URI", &TConstants::DTool1URI},
+      {L"DOWN_TOOL2_NAME", &TConstants::DTool2Name},
+      {L"DOWN_TOOL2_GUID", &TConstants::DTool2GUID},
+      {L"DOWN_TOOL2_URI", &TConstants::DTool2URI},
+      {L"DOWN_TOOL1_SIZE", &TConstants::DTool1Size},
+      {L"DOWN_TOOL1_MD5", &TConstants::DTool1MD5},
+      {L"DOWN_TOOL2_SIZE", &TConstants::DTool2Size},
+      {L"DOWN_TOOL2_MD5", &TConstants::DTool2MD5},
   };
-  for (const TField& f : kFields) s.*(f.Field) = ini.ReadString(L"main", f.Key);
+  for (const TField& f : kFields) c.*(f.Field) = ini.ReadString(L"main", f.Key);
 }
 
-void LoadConstantsText(TSettings& settings, const std::string& plainBytes) {
+void LoadConstantsText(TConstants& constants, const std::string& plainBytes) {
   TIniText ini;
   ini.Load(DecodeBomText(plainBytes));
   if (!ini.HasSection(L"main") || ini.ReadString(L"main", L"SETTINGS_KEY").empty())
     throw EProtectedResourceError(
         L"The program's constants cannot be read (no settings key). Please install the "
         L"program again.");
-  FillConstants(settings, ini);
+  FillConstants(constants, ini);
 }
 
-void LoadConstants(TSettings& settings, HMODULE module) {
-  LoadConstantsText(settings, LoadProtectedResource(module, L"CONSTANTS"));
+void LoadConstants(TConstants& constants, void* module) {
+  LoadConstantsText(constants, LoadProtectedResource(static_cast<HMODULE>(module), L"CONSTANTS"));
 }
 
 }  // namespace zel

@@ -35,7 +35,7 @@ void PrepareStart(TSysVars& vars, const TModuleHooks& hooks) {
 void LoadStartSettings(TSettings& settings, const TSysVars& vars) {
   DebugLog(L"Read write settings");
   ReadSettings(settings);
-  ReadPartnerFile(settings, vars);
+  ReadPartnerFile(settings, TSettingsStore::Of(settings), vars);
   WriteSettings(settings, vars);
 }
 

@@ -23,8 +23,8 @@ void ProcessServerAnswHeader(const std::wstring& answer, TServerAnswHeader& head
 }
 
 int MergeAnswerItems(const std::wstring& answer, TDrvList& list, TGUIDList& classes,
-                     TSettings& settings, int* faults) {
-  settings.IsSysUpdated = true;
+                     TCounters& counters, int* faults) {
+  counters.IsSysUpdated = true;
   TMergeOutcome out = MergeAnswerItems(
       answer, list.Count(),
       [&](const TAnswerItem& it) {
@@ -51,7 +51,7 @@ int MergeAnswerItems(const std::wstring& answer, TDrvList& list, TGUIDList& clas
         }
       },
       DebugLog);
-  settings.IsSysUpdated = out.IsSysUpdated;
+  counters.IsSysUpdated = out.IsSysUpdated;
   if (faults != nullptr) *faults = out.Faults;
   return out.Count;
 }

@@ -2,7 +2,7 @@
 // A scan answer's offers merged into the shared device records.
 #include <string>
 
-#include "core/Settings.h"
+#include "core/Counters.h"
 #include "devices/DrvRec.h"
 #include "service/formats/ServerAnswer.h"
 
@@ -13,10 +13,10 @@ void ProcessServerAnswHeader(const std::wstring& answer, TServerAnswHeader& head
 
 // Reads every item of the answer into the record at its <id> (1..list.Count(); items outside
 // that range are skipped and logged), marks the first class of the same name (letter case
-// ignored) as having news, sets settings.IsSysUpdated (false when an offer has no archive
+// ignored) as having news, sets counters.IsSysUpdated (false when an offer has no archive
 // address) and returns the number of items read. Items whose <id> is not a number or no device
 // are skipped, logged and counted in `faults` (when given).
 int MergeAnswerItems(const std::wstring& answer, TDrvList& list, TGUIDList& classes,
-                     TSettings& settings, int* faults = nullptr);
+                     TCounters& counters, int* faults = nullptr);
 
 }  // namespace zel

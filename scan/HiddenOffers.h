@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Settings.h"
+#include "core/SettingsStore.h"
 #include "devices/DrvRec.h"
 
 namespace zel {

@@ -59,22 +59,22 @@ bool ParseProxyAddress(const std::wstring& text, std::wstring& host, unsigned& p
   return true;
 }
 
-THTTPProxy ProxyFromSettings(const TSettings& settings) {
+THTTPProxy ProxyFromSettings(const TPreferences& preferences, bool elevated) {
   THTTPProxy proxy;
-  if (!settings.UseProxy) return proxy;
-  std::wstring host = Trim(settings.ProxyHost);
+  if (!preferences.UseProxy) return proxy;
+  std::wstring host = Trim(preferences.ProxyHost);
   if (StartsWithNoCase(host, L"http://")) host.erase(0, 7);
   while (!host.empty() && host.back() == L'/') host.pop_back();
   if (!IsProxyHostName(host)) return proxy;
   proxy.Host = host;
   unsigned port = 0;
-  const std::wstring portText = Trim(settings.ProxyPort);
+  const std::wstring portText = Trim(preferences.ProxyPort);
   if (ParsePort(portText, port)) proxy.Port = port;
   // An elevated run does not guess: a port that is there but not a port means the whole entry
   // is not one the user made through the settings page.
-  else if (settings.Elevated && !portText.empty()) return THTTPProxy();
-  proxy.User = settings.ProxyLogin;
-  proxy.Password = settings.ProxyPassw;
+  else if (elevated && !portText.empty()) return THTTPProxy();
+  proxy.User = preferences.ProxyLogin;
+  proxy.Password = preferences.ProxyPassw;
   return proxy;
 }
 

@@ -24,10 +24,14 @@ bool IsProxyHostName(const std::wstring& host);
 // "HOST:PORT" with a port from 1 to 65535; false for anything else.
 bool ParseProxyAddress(const std::wstring& text, std::wstring& host, unsigned& port);
 
-// The stored proxy when the settings turn it on (UseProxy) and name a usable host; an
+// The stored proxy when the preferences turn it on (UseProxy) and name a usable host; an
 // "http://" before the host and a "/" after it, as people paste them, are dropped. A port text
 // that is not a number from 1 to 65535 leaves the port at the proxy's default, except for an
-// elevated reader (settings.Elevated), which then takes no proxy at all.
-THTTPProxy ProxyFromSettings(const TSettings& settings);
+// elevated reader, which then takes no proxy at all.
+THTTPProxy ProxyFromSettings(const TPreferences& preferences, bool elevated);
+// The same for the run's record, elevated as it was read.
+inline THTTPProxy ProxyFromSettings(const TSettings& settings) {
+  return ProxyFromSettings(settings, settings.Elevated);
+}
 
 }  // namespace zel

@@ -35,8 +35,13 @@ struct TPacketEnv {
 
 // The service key of this program's resources and its private temporary folder.
 TPacketEnv PacketEnvFrom(const TSysVars& vars);
-// The address inputs of the running program: constants, settings, the markers "devhost" and
-// "betadb" (set when 1) and debug mode.
+// The address inputs of the running program: the service addresses of the constants, the
+// installation's identifier, the interface language, debug mode and the markers "devhost" and
+// "betadb" (set when 1; never for an elevated reader, as the user's own processes write them).
+TApiUrlInputs ApiUrlInputsFrom(const TConstants& constants, const TCounters& counters,
+                               const TPreferences& preferences, const TSysVars& vars,
+                               const TSettingsStore& store, bool elevated);
+// The same from the run's record, elevated as it was read.
 TApiUrlInputs ApiUrlInputsFrom(const TSettings& settings, const TSysVars& vars,
                                const TSettingsStore& store);
 

@@ -57,11 +57,11 @@ void SaveDebugCopy(const TRegListEnv& env, const wchar_t* name,
 
 }  // namespace
 
-TRegListEnv InstalledListEnv(const TSettings& settings, const TSysVars& vars) {
+TRegListEnv InstalledListEnv(const TConstants& constants, const TSysVars& vars) {
   const std::string phrase = Sha1HexUpper(WideToAnsi(vars.AppName));
   const std::wstring pass(phrase.begin(), phrase.end());
   TRegListEnv env;
-  env.SettingsKey = settings.AppSettingsKey;
+  env.SettingsKey = constants.AppSettingsKey;
   env.Cipher.Encipher = [pass](const std::string& plain) { return EncipherBytes(plain, pass); };
   env.Cipher.Decipher = [pass](const std::string& sealed) { return DecipherBytes(sealed, pass); };
   env.TmpDir = vars.PTmpDir;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Settings.h"
+#include "core/Constants.h"
 #include "core/SysVars.h"
 
 namespace zel {
@@ -29,7 +29,7 @@ extern const wchar_t kInstalledListName[];  // "idevuids"
 
 // The program's list: its settings key, the resource cipher keyed by the SHA-1 text of the
 // program's name (ANSI), debug copies in PTmpDir.
-TRegListEnv InstalledListEnv(const TSettings& settings, const TSysVars& vars);
+TRegListEnv InstalledListEnv(const TConstants& constants, const TSysVars& vars);
 
 // An absent list reads as empty. The list is read at its real length whatever the stored
 // size says (a size that disagrees is logged). Raises EOSError when the registry fails.

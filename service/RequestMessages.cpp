@@ -73,7 +73,7 @@ std::wstring LocalReqDate() {
          Two(t.wHour) + sep + Two(t.wMinute) + sep + Two(t.wSecond);
 }
 
-std::wstring BuildReqHeader(const TSysInfo& info, const TSysVars& vars, const TSettings& settings,
+std::wstring BuildReqHeader(const TSysInfo& info, const TSysVars& vars, const TCounters& counters,
                             const TSettingsStore& store, const std::wstring& ifaceLang,
                             bool firstRun, bool withDigests) {
   TReqHeaderValues v;
@@ -103,9 +103,9 @@ std::wstring BuildReqHeader(const TSysInfo& info, const TSysVars& vars, const TS
   v.FirstRunFlag = firstRun;
   v.ReqDate = LocalReqDate();
   v.TimeZone = vars.UTimeZone;
-  v.Partner = settings.Partner;
-  v.Subtrack = settings.Subtrack;
-  v.InstallID = settings.InstallID;
+  v.Partner = counters.Partner;
+  v.Subtrack = counters.Subtrack;
+  v.InstallID = counters.InstallID;
   v.ClientDebug = IsDebugMode();
   v.WithPhSuppList = withDigests;
   if (withDigests) v.PhSuppMD5List = PhSuppMD5Digests(vars.PTmpDir);

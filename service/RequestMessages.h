@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Settings.h"
+#include "core/Counters.h"
+#include "core/SettingsStore.h"
 #include "core/SysVars.h"
 #include "devices/DrvRec.h"
 #include "devices/SysInfo.h"
@@ -26,11 +27,12 @@ std::optional<std::vector<std::wstring>> ReadInstallReport(const std::wstring& f
 // Local now as "yyyy-mm-dd hh:nn:ss", ":" being the user's time separator.
 std::wstring LocalReqDate();
 
-// The request header from the machine facts, the program and the settings. ifaceLang is the
+// The request header from the machine facts, the program and its counters (the partner and
+// the installation's identifier). ifaceLang is the
 // name of the current interface language; firstRun is set during the run that wrote the
 // "firstrun" marker, whose date is read from store. Without digests the <phsuppmd5list> line
 // is left out.
-std::wstring BuildReqHeader(const TSysInfo& info, const TSysVars& vars, const TSettings& settings,
+std::wstring BuildReqHeader(const TSysInfo& info, const TSysVars& vars, const TCounters& counters,
                             const TSettingsStore& store, const std::wstring& ifaceLang,
                             bool firstRun, bool withDigests);
 // The device list block: every device with its installed-device row, and the install report

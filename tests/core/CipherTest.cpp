@@ -74,12 +74,12 @@ TEST(ProtectedResources, NativeBuildCipherMatchesWindowsRoutine) {
 TEST(ProtectedResources, EmbeddedConstantsDecipherToTheirSource) {
   std::string source = test::ReadFileBytes(test::EnvPath(L"ZEL_CONSTANTS_SOURCE"));
   EXPECT_EQ(LoadProtectedResource(nullptr, L"CONSTANTS"), source);
-  TSettings s;
+  TConstants s;
   LoadConstants(s);
   EXPECT_EQ(s.ScanAPIHost, L"http://127.0.0.1:8642");
   EXPECT_EQ(s.ScanAPIURI, L"/api/[APIVERS]/scan?v=[PVERS]&hash=[HASH]&lang=[IFLANG]");
   EXPECT_EQ(s.AppSettingsKey, L"Software\\ZelmarineTests\\Core");
-  EXPECT_EQ(s.PhSuppNumber, L"+1-555-0100");
+  EXPECT_EQ(s.DefaultPhSuppNumber, L"+1-555-0100");
   EXPECT_EQ(s.DTool2Name, L"Second Tool");
   EXPECT_EQ(s.DTool1Name, L"");  // a missing key leaves the field empty
   EXPECT_FALSE(LoadProtectedResource(nullptr, L"LANGUAGES").empty());
@@ -102,7 +102,7 @@ TEST(ProtectedResources, PublicKeyBlobImports) {
 }
 
 TEST(ProtectedResources, MissingOrUnreadableConstantsStopWithMessage) {
-  TSettings s;
+  TConstants s;
   // kernel32 has no CONSTANTS resource.
   EXPECT_THROW(LoadConstants(s, GetModuleHandleW(L"kernel32.dll")), EProtectedResourceError);
   // Deciphered with another secret the text is noise without a settings key.
@@ -131,7 +131,7 @@ TEST(ProtectedResources, ConstantsLoadWithAndWithoutByteOrderMark) {
                {"utf16le bom", utf16},
                {"lf only", "[main]\nSETTINGS_KEY=Software\\A\nPROJ_URL=http://x/"}};
   for (const Case& c : cases) {
-    TSettings s;
+    TConstants s;
     // Through the cipher, as the program reads them.
     std::string enc = EncipherBytes(c.bytes, ResourcePassPhrase());
     LoadConstantsText(s, DecipherBytes(enc, ResourcePassPhrase()));

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <wincrypt.h>
+
 #include <cwctype>
+#include <functional>
+#include <set>
 
 #include "core/Constants.h"
 #include "core/Settings.h"
@@ -47,7 +51,7 @@ class SettingsStore : public ::testing::Test {
   TSettings Start() {
     TSettings s;
     ReadSettings(s);
-    ReadPartnerFile(s, FVars);
+    ReadPartnerFile(s, TSettingsStore::Of(s), FVars);
     WriteSettings(s, FVars);
     return s;
   }
@@ -167,6 +171,175 @@ TEST_F(SettingsStore, WrittenValuesReadBackAndPasswordIsNotStoredInClear) {
   std::string bytes(stored->begin(), stored->end());
   EXPECT_EQ(bytes.find("s\0003\000c\000r\000e\000t", 0, 11), std::string::npos);
   EXPECT_EQ(bytes.find("s3cret"), std::string::npos);
+}
+
+// The settings key as the previous version kept it. Names and registry types are those of
+// that version's reader and writer; each value differs from its default, so a value read under
+// another name or type shows. The partner values are written only from the partner file.
+enum class TOldKind { Flag, Number, Text, Date, Secret };
+
+struct TOldValue {
+  const wchar_t* Name;
+  TOldKind Kind;
+  const wchar_t* Value;  // Flag and Number in decimal, Date as days
+  std::function<std::wstring(const TSettings&)> Get;
+  std::function<void(TSettings&, const std::wstring&)> Set;
+  bool FromPartnerFile = false;
+};
+
+template <class C>
+TOldValue Old(const wchar_t* name, TOldKind kind, const wchar_t* value, bool C::*field) {
+  return {name, kind, value, [field](const TSettings& s) { return s.*field ? L"1" : L"0"; },
+          [field](TSettings& s, const std::wstring& v) { s.*field = v == L"1"; }};
+}
+template <class C>
+TOldValue Old(const wchar_t* name, TOldKind kind, const wchar_t* value, int C::*field) {
+  return {name, kind, value, [field](const TSettings& s) { return std::to_wstring(s.*field); },
+          [field](TSettings& s, const std::wstring& v) { s.*field = std::stoi(v); }};
+}
+template <class C>
+TOldValue Old(const wchar_t* name, TOldKind kind, const wchar_t* value, double C::*field) {
+  return {name, kind, value,
+          [field](const TSettings& s) {
+            wchar_t text[40];
+            swprintf(text, 40, L"%.17g", s.*field);
+            return std::wstring(text);
+          },
+          [field](TSettings& s, const std::wstring& v) { s.*field = std::stod(v); }};
+}
+template <class C>
+TOldValue Old(const wchar_t* name, TOldKind kind, const wchar_t* value, std::wstring C::*field) {
+  return {name, kind, value, [field](const TSettings& s) { return s.*field; },
+          [field](TSettings& s, const std::wstring& v) { s.*field = v; }};
+}
+
+std::vector<TOldValue> PreviousVersionValues() {
+  using K = TOldKind;
+  auto fromPartnerFile = [](TOldValue v) {
+    v.FromPartnerFile = true;
+    return v;
+  };
+  return {
+      Old(L"CloseToTray", K::Flag, L"0", &TSettings::CloseToTray),
+      Old(L"AutoRun", K::Flag, L"0", &TSettings::AutoRun),
+      Old(L"LastScanDatei", K::Date, L"42689.5", &TSettings::LastScanDatei),
+      Old(L"LastScanSendDatei", K::Date, L"42689.25", &TSettings::LastScanSendDatei),
+      Old(L"IsSysUpdated", K::Flag, L"1", &TSettings::IsSysUpdated),
+      Old(L"udDrivers", K::Number, L"11", &TSettings::udDrivers),
+      Old(L"odDrivers", K::Number, L"4", &TSettings::odDrivers),
+      Old(L"tDrivers", K::Number, L"15", &TSettings::tDrivers),
+      Old(L"IDLang", K::Number, L"7", &TSettings::IDLang),
+      Old(L"PhSuppNum", K::Text, L"+1-555-0177", &TSettings::PhSuppNumber),
+      Old(L"InstallID", K::Text, L"0123456789ABCDEF0123456789ABCDEF", &TSettings::InstallID),
+      Old(L"UseProxy", K::Flag, L"1", &TSettings::UseProxy),
+      Old(L"ProxyHost", K::Text, L"proxy.example", &TSettings::ProxyHost),
+      Old(L"ProxyPort", K::Text, L"8080", &TSettings::ProxyPort),
+      Old(L"ProxyLogin", K::Text, L"alice", &TSettings::ProxyLogin),
+      Old(L"ProxyPassw", K::Secret, L"pa55-\u00e9", &TSettings::ProxyPassw),
+      fromPartnerFile(Old(L"Partner", K::Text, L"abc", &TSettings::Partner)),
+      fromPartnerFile(Old(L"Subtrack", K::Text, L"def", &TSettings::Subtrack)),
+  };
+}
+
+// What the previous version's writer stored for a value.
+void WriteAsPreviousVersion(TRegKey& key, const TOldValue& v) {
+  switch (v.Kind) {
+    case TOldKind::Flag:
+    case TOldKind::Number:
+      key.WriteDword(v.Name, static_cast<DWORD>(std::stoul(v.Value)));
+      break;
+    case TOldKind::Text:
+      key.WriteString(v.Name, v.Value);
+      break;
+    case TOldKind::Date: {
+      auto bytes = DateTimeToBytes(std::stod(v.Value));
+      key.WriteBinary(v.Name, bytes.data(), bytes.size());
+      break;
+    }
+    case TOldKind::Secret: {
+      std::wstring plain = v.Value;
+      DATA_BLOB in{static_cast<DWORD>(plain.size() * sizeof(wchar_t)),
+                   reinterpret_cast<BYTE*>(&plain[0])};
+      DATA_BLOB out{};
+      ASSERT_TRUE(
+          CryptProtectData(&in, L"", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
+      key.WriteBinary(v.Name, out.pbData, out.cbData);
+      LocalFree(out.pbData);
+      break;
+    }
+  }
+}
+
+// What the previous version's reader takes from the key for a value, as text; "(absent)" for
+// a missing value or one of another type, which that reader ignored.
+std::wstring ReadAsPreviousVersion(const TRegKey& key, const TOldValue& v) {
+  const std::wstring absent = L"(absent)";
+  switch (v.Kind) {
+    case TOldKind::Flag:
+    case TOldKind::Number: {
+      auto d = key.ReadDword(v.Name);
+      return d ? std::to_wstring(*d) : absent;
+    }
+    case TOldKind::Text:
+      return key.ReadString(v.Name).value_or(absent);
+    case TOldKind::Date: {
+      auto b = key.ReadBinary(v.Name);
+      if (!b || b->size() != 8) return absent;
+      std::array<uint8_t, 8> bytes;
+      std::copy(b->begin(), b->end(), bytes.begin());
+      wchar_t text[40];
+      swprintf(text, 40, L"%.17g", DateTimeFromBytes(bytes));
+      return text;
+    }
+    case TOldKind::Secret: {
+      auto b = key.ReadBinary(v.Name);
+      if (!b || b->empty()) return absent;
+      DATA_BLOB in{static_cast<DWORD>(b->size()), b->data()};
+      DATA_BLOB out{};
+      if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                              &out))
+        return L"(undecipherable)";
+      std::wstring plain(reinterpret_cast<const wchar_t*>(out.pbData),
+                         out.cbData / sizeof(wchar_t));
+      LocalFree(out.pbData);
+      return plain;
+    }
+  }
+  return absent;
+}
+
+TEST_F(SettingsStore, ValuesOfThePreviousVersionReadFieldByField) {
+  const std::vector<TOldValue> values = PreviousVersionValues();
+  {
+    TRegKey k = Settings();
+    for (const TOldValue& v : values) WriteAsPreviousVersion(k, v);
+  }
+  TSettings s;
+  ReadSettings(s);
+  for (const TOldValue& v : values) EXPECT_EQ(v.Get(s), v.Value) << v.Name;
+}
+
+TEST_F(SettingsStore, PreviousVersionReadsWhatThisOneWrites) {
+  const std::vector<TOldValue> values = PreviousVersionValues();
+  TSettings s;
+  ReadSettings(s);
+  for (const TOldValue& v : values)
+    if (!v.FromPartnerFile) v.Set(s, v.Value);
+  test::WriteFileBytes(FDir.File(L"aff.txt"), "abc###def");
+  ReadPartnerFile(s, TSettingsStore::Of(s), FVars);
+  WriteSettings(s, FVars);
+
+  TRegKey k = Settings();
+  for (const TOldValue& v : values) EXPECT_EQ(ReadAsPreviousVersion(k, v), v.Value) << v.Name;
+  // Nothing besides them: the constants (addresses, the key's own path) are never stored.
+  auto lower = [](std::wstring n) {
+    for (wchar_t& c : n) c = static_cast<wchar_t>(std::towlower(c));
+    return n;
+  };
+  std::set<std::wstring> expected, stored;
+  for (const TOldValue& v : values) expected.insert(lower(v.Name));
+  for (const std::wstring& name : k.ValueNames()) stored.insert(lower(name));
+  EXPECT_EQ(stored, expected);
 }
 
 TEST_F(SettingsStore, PlainPasswordOfEarlierVersionIsReadAndStoredProtected) {

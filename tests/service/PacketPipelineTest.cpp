@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "core/DebugLog.h"
+#include "core/win/Registry.h"
 #include "service/RsaEncrypt.h"
 #include "service/formats/Base64.h"
 #include "tests/service/LocalHttpServer.h"
@@ -156,6 +157,35 @@ TEST(Pipeline, ClientDataSendPostsToTheAddressOfItsKind) {
   EXPECT_EQ(seen[0].Head.substr(0, seen[0].Head.find("\r\n")),
             "POST /api/1/drvreq?v=1.0.0&hash=0123456789ABCDEF0123456789ABCDEF&lang=de&silent=1 "
             "HTTP/1.0");
+}
+
+// The markers live in the user's own settings key: they choose the test installation and the
+// beta database for a normal run, never for a run whose record was read elevated.
+TEST(Pipeline, MarkersSteerTheAddressOnlyWhenNotReadElevated) {
+  const std::wstring key = L"Software\\ZelmarineTests\\PipelineMarkers";
+  DeleteRegTree(HKEY_CURRENT_USER, key);
+  TSettings s;
+  s.AppSettingsKey = key;
+  s.ScanAPIHost = L"http://service";
+  s.ScanAPIHostDev = L"http://test-installation";
+  s.ScanAPIURI = L"/scan";
+  const TSettingsStore store = TSettingsStore::Of(s);
+  store.WriteFlag(L"devhost", 1);
+  store.WriteFlag(L"betadb", 1);
+  struct Case {
+    bool Elevated;
+    const wchar_t* Address;
+  } cases[] = {{false, L"http://test-installation/scan&betadb=1"}, {true, L"http://service/scan"}};
+  for (const Case& c : cases) {
+    s.Elevated = c.Elevated;
+    EXPECT_EQ(BuildApiURL(ApiUrlInputsFrom(s, TSysVars(), store), kApiKindScan, false), c.Address)
+        << "elevated " << c.Elevated;
+    EXPECT_EQ(
+        BuildApiURL(ApiUrlInputsFrom(s, s, s, TSysVars(), store, c.Elevated), kApiKindScan, false),
+        c.Address)
+        << "elevated " << c.Elevated;
+  }
+  DeleteRegTree(HKEY_CURRENT_USER, key);
 }
 
 class PipelineDebug : public ::testing::Test {

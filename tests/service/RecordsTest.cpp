@@ -40,7 +40,7 @@ TEST(Records, AnswerItemsLandInTheirDevicesAndMarkTheirClass) {
     cls.ClassName = name;
     classes.Add(cls);
   }
-  TSettings settings;
+  TCounters settings;
   const std::wstring answer = L"<errcode>0</errcode>" + Item(2, L"2016-11-05", L"u2") +
                               Item(3, L"", L"") + Item(4, L"2016-11-05", L"u4");
   EXPECT_EQ(MergeAnswerItems(answer, list, classes, settings), 2);
@@ -94,7 +94,7 @@ TEST(Records, SavedListKeepsTheOffersAndAllTheirFields) {
 }
 
 TEST(Records, InstalledListIsEncipheredWithTheProgramNamePhrase) {
-  TSettings settings;
+  TConstants settings;
   settings.AppSettingsKey = L"Software\\ZelmarineTests\\Records";
   TSysVars vars;
   vars.AppName = L"zelmarine";

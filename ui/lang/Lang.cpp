@@ -6,7 +6,7 @@
 
 #include "core/DebugLog.h"
 #include "core/Resources.h"
-#include "core/Settings.h"
+#include "core/Preferences.h"
 #include "core/SysVars.h"
 #include "core/win/Handle.h"
 #include "ui/lang/formats/LangData.h"
@@ -175,10 +175,10 @@ void LoadLangText(const std::string& utf8) {
   UpdateStrings();
 }
 
-void LoadSiLangData(TSettings& settings, const TSysVars& vars, void* module) {
+void LoadSiLangData(TPreferences& preferences, const TSysVars& vars, void* module) {
   LoadLangText(LoadProtectedResource(static_cast<HMODULE>(module), L"LANGUAGES"));
-  settings.IDLang = FirstLanguage(settings.IDLang, vars.OSLang);
-  SetActiveLanguage(settings.IDLang);
+  preferences.IDLang = FirstLanguage(preferences.IDLang, vars.OSLang);
+  SetActiveLanguage(preferences.IDLang);
 }
 
 std::wstring LoadOverrideFiles(const std::wstring& appDir) {

@@ -10,7 +10,7 @@
 #include "ui/lang/formats/LangTables.h"
 
 namespace zel {
-struct TSettings;
+struct TPreferences;
 struct TSysVars;
 }  // namespace zel
 
@@ -49,7 +49,7 @@ void LoadLangText(const std::string& utf8);
 // the store, settles the first language (a stored choice 1..18 wins, then Windows' language,
 // then English US), stores it in settings.IDLang and makes it active (the hooks run). Raises
 // EProtectedResourceError when the resource is missing or cannot be deciphered.
-void LoadSiLangData(TSettings& settings, const TSysVars& vars, void* module = nullptr);
+void LoadSiLangData(TPreferences& preferences, const TSysVars& vars, void* module = nullptr);
 
 // For translators: loads appDir + "forms.sib", or when that is missing appDir + "forms.sil",
 // over the texts of the store (the file's texts replace those it names; the rest stay), then
