@@ -1,0 +1,327 @@
+#include "core/win/CatalogTrust.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <cstring>
+#include <utility>
+
+namespace zel {
+namespace {
+
+constexpr DWORD KEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
+// A catalog is a signed certificate trust list.
+constexpr char KCtlOid[] = "1.3.6.1.4.1.311.10.1";
+constexpr char KCodeSigningOid[] = "1.3.6.1.5.5.7.3.3";
+constexpr char KDriverVerificationOid[] = "1.3.6.1.4.1.311.10.3.5";
+constexpr char KTimeStampingOid[] = "1.3.6.1.5.5.7.3.8";
+constexpr char KCounterSignOid[] = "1.2.840.113549.1.9.6";
+constexpr char KSigningTimeOid[] = "1.2.840.113549.1.9.5";
+
+// The owners below live only as long as one check; nothing of them leaves this file.
+class TMsg {
+ public:
+  explicit TMsg(HCRYPTMSG msg) : F(msg) {}
+  ~TMsg() {
+    if (F) CryptMsgClose(F);
+  }
+  TMsg(const TMsg&) = delete;
+  TMsg& operator=(const TMsg&) = delete;
+  HCRYPTMSG Get() const { return F; }
+
+ private:
+  HCRYPTMSG F;
+};
+
+class TStore {
+ public:
+  explicit TStore(HCERTSTORE store) : F(store) {}
+  ~TStore() {
+    if (F) CertCloseStore(F, 0);
+  }
+  TStore(const TStore&) = delete;
+  TStore& operator=(const TStore&) = delete;
+  HCERTSTORE Get() const { return F; }
+
+ private:
+  HCERTSTORE F;
+};
+
+class TCert {
+ public:
+  explicit TCert(PCCERT_CONTEXT cert) : F(cert) {}
+  ~TCert() {
+    if (F) CertFreeCertificateContext(F);
+  }
+  TCert(const TCert&) = delete;
+  TCert& operator=(const TCert&) = delete;
+  PCCERT_CONTEXT Get() const { return F; }
+
+ private:
+  PCCERT_CONTEXT F;
+};
+
+class TChain {
+ public:
+  TChain() = default;
+  ~TChain() {
+    if (F) CertFreeCertificateChain(F);
+  }
+  TChain(const TChain&) = delete;
+  TChain& operator=(const TChain&) = delete;
+  PCCERT_CHAIN_CONTEXT* Out() { return &F; }
+  PCCERT_CHAIN_CONTEXT Get() const { return F; }
+
+ private:
+  PCCERT_CHAIN_CONTEXT F = nullptr;
+};
+
+// What CryptDecodeObjectEx allocated.
+class TDecoded {
+ public:
+  TDecoded() = default;
+  ~TDecoded() {
+    if (F) LocalFree(F);
+  }
+  TDecoded(const TDecoded&) = delete;
+  TDecoded& operator=(const TDecoded&) = delete;
+  bool Decode(LPCSTR type, const BYTE* data, DWORD size) {
+    DWORD got = 0;
+    return CryptDecodeObjectEx(KEncoding, type, data, size, CRYPT_DECODE_ALLOC_FLAG, nullptr, &F,
+                               &got) != FALSE;
+  }
+  template <class T>
+  const T* As() const {
+    return static_cast<const T*>(F);
+  }
+
+ private:
+  void* F = nullptr;
+};
+
+// One message parameter, aligned for the structure it holds; empty when the message has none.
+std::vector<ULONGLONG> MsgParam(HCRYPTMSG msg, DWORD type, DWORD index, DWORD* bytes = nullptr) {
+  DWORD size = 0;
+  if (!CryptMsgGetParam(msg, type, index, nullptr, &size) || size == 0) return {};
+  std::vector<ULONGLONG> buf((size + sizeof(ULONGLONG) - 1) / sizeof(ULONGLONG));
+  if (!CryptMsgGetParam(msg, type, index, buf.data(), &size)) return {};
+  if (bytes) *bytes = size;
+  return buf;
+}
+
+const CRYPT_ATTRIBUTE* FindAttribute(const CRYPT_ATTRIBUTE* attrs, DWORD count, const char* oid) {
+  for (DWORD i = 0; i < count; ++i)
+    if (attrs[i].pszObjId && std::strcmp(attrs[i].pszObjId, oid) == 0 && attrs[i].cValue > 0)
+      return &attrs[i];
+  return nullptr;
+}
+
+std::wstring SubjectName(PCCERT_CONTEXT cert) {
+  DWORD n = CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, nullptr, 0);
+  if (n <= 1) return {};
+  std::wstring name(n, L'\0');
+  n = CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, &name[0], n);
+  name.resize(n > 0 ? n - 1 : 0);
+  return name;
+}
+
+struct TChainVerdict {
+  TSignatureVerdict Verdict;
+  std::wstring Detail;
+};
+
+bool CertHasUsage(PCCERT_CONTEXT cert, const char* const* usages, size_t count) {
+  DWORD size = 0;
+  if (!CertGetEnhancedKeyUsage(cert, 0, nullptr, &size)) {
+    // No extended key usage at all means "every use" to the chain engine and to us.
+    return GetLastError() == static_cast<DWORD>(CRYPT_E_NOT_FOUND);
+  }
+  std::vector<ULONGLONG> buf((size + sizeof(ULONGLONG) - 1) / sizeof(ULONGLONG));
+  auto* eku = reinterpret_cast<CERT_ENHKEY_USAGE*>(buf.data());
+  if (!CertGetEnhancedKeyUsage(cert, 0, eku, &size)) return false;
+  if (eku->cUsageIdentifier == 0) return GetLastError() == static_cast<DWORD>(CRYPT_E_NOT_FOUND);
+  for (DWORD i = 0; i < eku->cUsageIdentifier; ++i)
+    for (size_t k = 0; k < count; ++k)
+      if (std::strcmp(eku->rgpszUsageIdentifier[i], usages[k]) == 0) return true;
+  return false;
+}
+
+// Builds the certificate's chain as it stood at `time` (the certificates the catalog carries
+// may complete it) and judges it: the root must be one the machine trusts, every certificate
+// valid then, and the leaf fit for one of `usages`. No revocation check: a driver install must
+// not wait on the network, and most test and vendor chains name no reachable list.
+TChainVerdict JudgeChain(PCCERT_CONTEXT cert, HCERTSTORE extra, FILETIME time,
+                         const char* const* usages, DWORD usageCount) {
+  CERT_CHAIN_PARA para = {};
+  para.cbSize = sizeof(para);
+  para.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
+  para.RequestedUsage.Usage.cUsageIdentifier = usageCount;
+  para.RequestedUsage.Usage.rgpszUsageIdentifier = const_cast<LPSTR*>(usages);
+  TChain chain;
+  if (!CertGetCertificateChain(nullptr, cert, &time, extra, &para, 0, nullptr, chain.Out()))
+    return {TSignatureVerdict::Untrusted, L"no certificate chain could be built"};
+  DWORD status = chain.Get()->TrustStatus.dwErrorStatus;
+  if (status & (CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_IS_REVOKED | CERT_TRUST_IS_CYCLIC))
+    return {TSignatureVerdict::BadSignature, L"a certificate of the chain is not validly signed"};
+  if (status & (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN))
+    return {TSignatureVerdict::Untrusted, L"the chain ends at a root this machine does not trust"};
+  if (status & CERT_TRUST_IS_NOT_TIME_VALID)
+    return {TSignatureVerdict::Expired, L"a certificate of the chain has expired"};
+  // Checked on the leaf ourselves too: the chain engines do not all honour the requested usage.
+  if ((status & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) || !CertHasUsage(cert, usages, usageCount))
+    return {TSignatureVerdict::BadSignature, L"the certificate is not meant for this use"};
+  CERT_CHAIN_POLICY_PARA policy = {};
+  policy.cbSize = sizeof(policy);
+  CERT_CHAIN_POLICY_STATUS verdict = {};
+  verdict.cbSize = sizeof(verdict);
+  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_BASE, chain.Get(), &policy, &verdict))
+    return {TSignatureVerdict::Untrusted, L"the chain policy could not be checked"};
+  switch (static_cast<HRESULT>(verdict.dwError)) {
+    case S_OK:
+      return {TSignatureVerdict::Good, L""};
+    case CERT_E_UNTRUSTEDROOT:
+    case CERT_E_CHAINING:
+    case TRUST_E_CERT_SIGNATURE:
+      return {TSignatureVerdict::Untrusted, L"the chain ends at a root this machine does not trust"};
+    case CERT_E_EXPIRED:
+      return {TSignatureVerdict::Expired, L"a certificate of the chain has expired"};
+    default:
+      return {TSignatureVerdict::BadSignature, L"the certificate chain is refused by policy"};
+  }
+}
+
+struct TTimestamp {
+  bool Valid = false;
+  FILETIME Time = {};
+  std::wstring Why;
+};
+
+// The timestamp authority's countersignature on the signer: it must sign this very signature,
+// carry a signing time, and chain to a trusted root as a timestamping certificate at that time.
+TTimestamp CheckTimestamp(HCRYPTMSG msg, HCERTSTORE store) {
+  TTimestamp ts;
+  std::vector<ULONGLONG> unauth = MsgParam(msg, CMSG_SIGNER_UNAUTH_ATTR_PARAM, 0);
+  const CRYPT_ATTRIBUTE* counter = nullptr;
+  if (!unauth.empty()) {
+    auto* attrs = reinterpret_cast<const CRYPT_ATTRIBUTES*>(unauth.data());
+    counter = FindAttribute(attrs->rgAttr, attrs->cAttr, KCounterSignOid);
+  }
+  if (!counter) {
+    ts.Why = L"it carries no timestamp";
+    return ts;
+  }
+  const CRYPT_ATTR_BLOB& encoded = counter->rgValue[0];
+  TDecoded info;
+  if (!info.Decode(PKCS7_SIGNER_INFO, encoded.pbData, encoded.cbData)) {
+    ts.Why = L"its timestamp cannot be read";
+    return ts;
+  }
+  const CMSG_SIGNER_INFO* counterSigner = info.As<CMSG_SIGNER_INFO>();
+  CERT_INFO id = {};
+  id.Issuer = counterSigner->Issuer;
+  id.SerialNumber = counterSigner->SerialNumber;
+  TCert tsa(CertGetSubjectCertificateFromStore(store, KEncoding, &id));
+  if (!tsa.Get()) {
+    ts.Why = L"the timestamp's certificate is not in the catalog";
+    return ts;
+  }
+  DWORD signerSize = 0;
+  std::vector<ULONGLONG> signer = MsgParam(msg, CMSG_ENCODED_SIGNER, 0, &signerSize);
+  if (signer.empty() ||
+      !CryptMsgVerifyCountersignatureEncoded(
+          0, KEncoding, reinterpret_cast<BYTE*>(signer.data()), signerSize, encoded.pbData,
+          encoded.cbData, tsa.Get()->pCertInfo)) {
+    ts.Why = L"its timestamp does not sign this signature";
+    return ts;
+  }
+  const CRYPT_ATTRIBUTE* when = FindAttribute(counterSigner->AuthAttrs.rgAttr,
+                                              counterSigner->AuthAttrs.cAttr, KSigningTimeOid);
+  DWORD size = sizeof(ts.Time);
+  if (!when || !CryptDecodeObjectEx(KEncoding, PKCS_UTC_TIME, when->rgValue[0].pbData,
+                                    when->rgValue[0].cbData, 0, nullptr, &ts.Time, &size)) {
+    ts.Why = L"its timestamp carries no time";
+    return ts;
+  }
+  const char* const usages[] = {KTimeStampingOid};
+  TChainVerdict chain = JudgeChain(tsa.Get(), store, ts.Time, usages, 1);
+  if (chain.Verdict != TSignatureVerdict::Good) {
+    ts.Why = L"its timestamp is not trusted: " + chain.Detail;
+    return ts;
+  }
+  ts.Valid = true;
+  return ts;
+}
+
+}  // namespace
+
+TSignatureCheck CheckCatalogSignature(const std::vector<unsigned char>& catalog) {
+  TSignatureCheck result;
+  if (catalog.empty() || catalog.size() > MAXDWORD) {
+    result.Detail = L"the catalog is empty";
+    return result;
+  }
+  TMsg msg(CryptMsgOpenToDecode(KEncoding, 0, 0, 0, nullptr, nullptr));
+  if (!msg.Get() || !CryptMsgUpdate(msg.Get(), catalog.data(), static_cast<DWORD>(catalog.size()),
+                                    TRUE)) {
+    result.Detail = L"the catalog is not a signed message";
+    return result;
+  }
+  std::vector<ULONGLONG> type = MsgParam(msg.Get(), CMSG_TYPE_PARAM, 0);
+  if (type.empty() || *reinterpret_cast<const DWORD*>(type.data()) != CMSG_SIGNED) {
+    result.Detail = L"the catalog is not a signed message";
+    return result;
+  }
+  std::vector<ULONGLONG> inner = MsgParam(msg.Get(), CMSG_INNER_CONTENT_TYPE_PARAM, 0);
+  if (inner.empty() || std::strcmp(reinterpret_cast<const char*>(inner.data()), KCtlOid) != 0) {
+    result.Detail = L"the signed content is not a catalog";
+    return result;
+  }
+  // A catalog has one signer; a second one would be judged by nobody, so it is refused.
+  std::vector<ULONGLONG> count = MsgParam(msg.Get(), CMSG_SIGNER_COUNT_PARAM, 0);
+  if (count.empty() || *reinterpret_cast<const DWORD*>(count.data()) != 1) {
+    result.Detail = L"the catalog does not have exactly one signer";
+    return result;
+  }
+  TStore store(CertOpenStore(CERT_STORE_PROV_MSG, KEncoding, 0, 0, msg.Get()));
+  std::vector<ULONGLONG> signerId = MsgParam(msg.Get(), CMSG_SIGNER_CERT_INFO_PARAM, 0);
+  if (!store.Get() || signerId.empty()) {
+    result.Detail = L"the catalog's signer cannot be read";
+    return result;
+  }
+  TCert signer(CertGetSubjectCertificateFromStore(store.Get(), KEncoding,
+                                                  reinterpret_cast<PCERT_INFO>(signerId.data())));
+  if (!signer.Get()) {
+    result.Detail = L"the signing certificate is not in the catalog";
+    return result;
+  }
+  result.Signer = SubjectName(signer.Get());
+  if (!CryptMsgControl(msg.Get(), 0, CMSG_CTRL_VERIFY_SIGNATURE, signer.Get()->pCertInfo)) {
+    result.Detail = L"the signature does not match the catalog's content";
+    return result;
+  }
+
+  FILETIME when;
+  GetSystemTimeAsFileTime(&when);
+  if (CertVerifyTimeValidity(&when, signer.Get()->pCertInfo) != 0) {
+    // Signed while the certificate was valid is as good as valid, but only a timestamp proves when.
+    TTimestamp ts = CheckTimestamp(msg.Get(), store.Get());
+    if (!ts.Valid) {
+      result.Verdict = TSignatureVerdict::Expired;
+      result.Detail = L"the signing certificate is not valid now and " + ts.Why;
+      return result;
+    }
+    if (CertVerifyTimeValidity(&ts.Time, signer.Get()->pCertInfo) != 0) {
+      result.Verdict = TSignatureVerdict::Expired;
+      result.Detail = L"the timestamp lies outside the signing certificate's validity";
+      return result;
+    }
+    when = ts.Time;
+  }
+  const char* const usages[] = {KCodeSigningOid, KDriverVerificationOid};
+  TChainVerdict chain = JudgeChain(signer.Get(), store.Get(), when, usages, 2);
+  result.Verdict = chain.Verdict;
+  result.Detail = chain.Detail;
+  return result;
+}
+
+}  // namespace zel
