@@ -3,8 +3,12 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "core/win/Crypt.h"
+#include "core/win/Error.h"
 
 namespace zel {
 namespace {
@@ -17,6 +21,7 @@ constexpr char KDriverVerificationOid[] = "1.3.6.1.4.1.311.10.3.5";
 constexpr char KTimeStampingOid[] = "1.3.6.1.5.5.7.3.8";
 constexpr char KCounterSignOid[] = "1.2.840.113549.1.9.6";
 constexpr char KSigningTimeOid[] = "1.2.840.113549.1.9.5";
+constexpr char KMessageDigestOid[] = "1.2.840.113549.1.9.4";
 
 // The owners below live only as long as one check; nothing of them leaves this file.
 class TMsg {
@@ -125,6 +130,108 @@ std::wstring SubjectName(PCCERT_CONTEXT cert) {
   return name;
 }
 
+// The hashes a signer may use; older ones (MD5) are refused. Windows XP SP3's AES provider has
+// SHA-2, but the headers show its ids only to builds aimed at SP3 and later.
+ALG_ID HashAlgorithm(const char* oid) {
+  if (!oid) return 0;
+  if (std::strcmp(oid, "1.3.14.3.2.26") == 0) return CALG_SHA1;
+  if (std::strcmp(oid, "2.16.840.1.101.3.4.2.1") == 0)
+    return ALG_CLASS_HASH | ALG_TYPE_ANY | 12;  // SHA-256
+  if (std::strcmp(oid, "2.16.840.1.101.3.4.2.2") == 0)
+    return ALG_CLASS_HASH | ALG_TYPE_ANY | 13;  // SHA-384
+  if (std::strcmp(oid, "2.16.840.1.101.3.4.2.3") == 0)
+    return ALG_CLASS_HASH | ALG_TYPE_ANY | 14;  // SHA-512
+  return 0;
+}
+
+// The provider that has SHA-2 (on Windows XP SP3 too); one per check.
+const TCryptProv& HashProvider() {
+  static thread_local TCryptProv prov;
+  if (prov.Get() == 0) prov = TCryptProv::Acquire(nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT);
+  return prov;
+}
+
+std::vector<BYTE> Digest(ALG_ID alg, const BYTE* data, size_t size) {
+  TCryptHash hash(HashProvider(), alg);
+  hash.HashData(data, size);
+  return hash.Value();
+}
+
+// Whether a signer's authenticated message digest is the digest of `data`. The signature over
+// those attributes proves nothing about the content unless this holds (Wine's crypt32 verifies
+// the signature without comparing the digest, so it is done here on every system).
+bool DigestMatches(const CMSG_SIGNER_INFO& signer, const BYTE* data, size_t size) {
+  ALG_ID alg = HashAlgorithm(signer.HashAlgorithm.pszObjId);
+  const CRYPT_ATTRIBUTE* attr =
+      FindAttribute(signer.AuthAttrs.rgAttr, signer.AuthAttrs.cAttr, KMessageDigestOid);
+  TDecoded expected;
+  if (alg == 0 || !attr ||
+      !expected.Decode(X509_OCTET_STRING, attr->rgValue[0].pbData, attr->rgValue[0].cbData))
+    return false;
+  const CRYPT_DATA_BLOB* want = expected.As<CRYPT_DATA_BLOB>();
+  std::vector<BYTE> got = Digest(alg, data, size);
+  return want->cbData == got.size() && std::equal(got.begin(), got.end(), want->pbData);
+}
+
+class TPublicKey {
+ public:
+  TPublicKey() = default;
+  ~TPublicKey() {
+    if (F) CryptDestroyKey(F);
+  }
+  TPublicKey(const TPublicKey&) = delete;
+  TPublicKey& operator=(const TPublicKey&) = delete;
+  HCRYPTKEY* Out() { return &F; }
+  HCRYPTKEY Get() const { return F; }
+
+ private:
+  HCRYPTKEY F = 0;
+};
+
+// A signer info's signature over its authenticated attributes (DER, as a SET), checked with the
+// certificate's public key.
+bool AttributesSignedBy(const CMSG_SIGNER_INFO& signer, PCCERT_CONTEXT cert) {
+  ALG_ID alg = HashAlgorithm(signer.HashAlgorithm.pszObjId);
+  if (alg == 0 || signer.AuthAttrs.cAttr == 0 || signer.EncryptedHash.cbData == 0) return false;
+  BYTE* encoded = nullptr;
+  DWORD size = 0;
+  if (!CryptEncodeObjectEx(KEncoding, PKCS_ATTRIBUTES, &signer.AuthAttrs, CRYPT_ENCODE_ALLOC_FLAG,
+                           nullptr, &encoded, &size))
+    return false;
+  std::vector<BYTE> attrs(encoded, encoded + size);
+  LocalFree(encoded);
+  TPublicKey key;
+  if (!CryptImportPublicKeyInfo(HashProvider().Get(), KEncoding,
+                                &cert->pCertInfo->SubjectPublicKeyInfo, key.Out()))
+    return false;
+  TCryptHash hash(HashProvider(), alg);
+  hash.HashData(attrs.data(), attrs.size());
+  // CryptoAPI takes signatures least significant byte first.
+  std::vector<BYTE> signature(signer.EncryptedHash.pbData,
+                              signer.EncryptedHash.pbData + signer.EncryptedHash.cbData);
+  std::reverse(signature.begin(), signature.end());
+  return CryptVerifySignatureW(hash.Get(), signature.data(), static_cast<DWORD>(signature.size()),
+                               key.Get(), nullptr, 0) != FALSE;
+}
+
+// The content a PKCS#7 signer digests: the DER of the inner content without its tag and length.
+// crypt32 hands out the inner content whole; a content that is not one DER element is taken
+// as it is.
+std::pair<const BYTE*, size_t> DigestedContent(const std::vector<ULONGLONG>& param, DWORD size) {
+  const BYTE* p = reinterpret_cast<const BYTE*>(param.data());
+  if (size < 2 || p[0] != 0x30) return {p, size};
+  size_t head = 2, length = p[1];
+  if (length & 0x80) {
+    size_t n = length & 0x7F;
+    if (n == 0 || n > 4 || size < 2 + n) return {p, size};
+    length = 0;
+    for (size_t i = 0; i < n; ++i) length = (length << 8) | p[2 + i];
+    head = 2 + n;
+  }
+  if (head + length != size) return {p, size};
+  return {p + head, length};
+}
+
 struct TChainVerdict {
   TSignatureVerdict Verdict;
   std::wstring Detail;
@@ -225,12 +332,15 @@ TTimestamp CheckTimestamp(HCRYPTMSG msg, HCERTSTORE store) {
     ts.Why = L"the timestamp's certificate is not in the catalog";
     return ts;
   }
-  DWORD signerSize = 0;
-  std::vector<ULONGLONG> signer = MsgParam(msg, CMSG_ENCODED_SIGNER, 0, &signerSize);
-  if (signer.empty() ||
-      !CryptMsgVerifyCountersignatureEncoded(
-          0, KEncoding, reinterpret_cast<BYTE*>(signer.data()), signerSize, encoded.pbData,
-          encoded.cbData, tsa.Get()->pCertInfo)) {
+  // Done by hand: Wine's CryptMsgVerifyCountersignatureEncoded refuses every countersignature.
+  std::vector<ULONGLONG> signerParam = MsgParam(msg, CMSG_SIGNER_INFO_PARAM, 0);
+  if (signerParam.empty()) {
+    ts.Why = L"its timestamp cannot be read";
+    return ts;
+  }
+  const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(signerParam.data());
+  if (!DigestMatches(*counterSigner, signer->EncryptedHash.pbData, signer->EncryptedHash.cbData) ||
+      !AttributesSignedBy(*counterSigner, tsa.Get())) {
     ts.Why = L"its timestamp does not sign this signature";
     return ts;
   }
@@ -295,7 +405,17 @@ TSignatureCheck CheckCatalogSignature(const std::vector<unsigned char>& catalog)
     return result;
   }
   result.Signer = SubjectName(signer.Get());
-  if (!CryptMsgControl(msg.Get(), 0, CMSG_CTRL_VERIFY_SIGNATURE, signer.Get()->pCertInfo)) {
+  DWORD contentSize = 0;
+  std::vector<ULONGLONG> content = MsgParam(msg.Get(), CMSG_CONTENT_PARAM, 0, &contentSize);
+  std::vector<ULONGLONG> signerInfo = MsgParam(msg.Get(), CMSG_SIGNER_INFO_PARAM, 0);
+  if (content.empty() || signerInfo.empty()) {
+    result.Detail = L"the catalog's signer cannot be read";
+    return result;
+  }
+  auto digested = DigestedContent(content, contentSize);
+  if (!CryptMsgControl(msg.Get(), 0, CMSG_CTRL_VERIFY_SIGNATURE, signer.Get()->pCertInfo) ||
+      !DigestMatches(*reinterpret_cast<const CMSG_SIGNER_INFO*>(signerInfo.data()),
+                     digested.first, digested.second)) {
     result.Detail = L"the signature does not match the catalog's content";
     return result;
   }
