@@ -17,7 +17,8 @@ hwids.txt: one hardware or compatible id per line, optionally followed by key=va
 package= (archive name without .zip), class= (setup class name), date= (yyyy-mm-dd),
 version=, provider= ("_" for blanks), inf= (path of the INF inside the archive, "/" between
 folders), desc= (device description, "_" for blanks), utf16=1 (INF saved as UTF-16LE),
-fixture=compat (read by check-fixture-ids.py only).
+hash=sha256 (a SHA-256 catalog; SHA-1 otherwise), fixture=compat (read by check-fixture-ids.py
+only).
 Ids without package= go into one package per bus and vendor. The output is the same bytes on
 every run, so archive sizes and digests only change when this script or the list does.
 """
@@ -148,7 +149,7 @@ def write_package(out, name, ids, opts, pki, driver_pe):
     folder = os.path.dirname(inf_path)
     sys_bytes = driver_pe or bytes(rnd.getrandbits(8) for _ in range(2048 + rnd.randrange(6144)))
     catalog = catsign.sign_catalog([(os.path.basename(inf_path), inf_bytes), (sysfile, sys_bytes)],
-                                   pki.signer, list_id=name)
+                                   pki.signer, opts.get("hash", "sha1"), list_id=name)
     path = os.path.join(out, name + ".zip")
     with zipfile.ZipFile(path, "w") as zf:
         add(zf, inf_path, inf_bytes)
