@@ -34,6 +34,9 @@ OID_CONTENT_TYPE = "1.2.840.113549.1.9.3"
 OID_MESSAGE_DIGEST = "1.2.840.113549.1.9.4"
 OID_SIGNING_TIME = "1.2.840.113549.1.9.5"
 OID_COUNTER_SIGNATURE = "1.2.840.113549.1.9.6"
+OID_RFC3161_TOKEN = "1.3.6.1.4.1.311.3.3.1"
+OID_TST_INFO = "1.2.840.113549.1.9.16.1.4"
+OID_TSA_POLICY = "1.3.6.1.4.1.99999.1"
 OID_RSA = "1.2.840.113549.1.1.1"
 OID_HASH = {"sha1": "1.3.14.3.2.26", "sha256": "2.16.840.1.101.3.4.2.1"}
 # The subject GUIDs Windows' own catalog tool gives PE members and flat ones.
@@ -342,12 +345,33 @@ def encrypted_digest(info):
     return last
 
 
+def generalized_time(when):
+    return tlv(0x18, when.strftime("%Y%m%d%H%M%SZ").encode())
+
+
+def rfc3161_token(tsa, at, stamped, hash_name):
+    """An RFC 3161 time-stamp token (a CMS SignedData of a TSTInfo) over `stamped`."""
+    tst_info = seq(integer(1), oid(OID_TSA_POLICY),
+                   seq(seq(oid(OID_HASH[hash_name]), null()),
+                       octets(hashlib.new(hash_name, stamped).digest())),
+                   integer(int(at.timestamp())), generalized_time(at))
+    digest = hashlib.new(hash_name, tst_info).digest()
+    info = signer_info(tsa, OID_TST_INFO, digest, hash_name, signing_time=at)
+    signed_data = seq(integer(3),
+                      der_set(seq(oid(OID_HASH[hash_name]), null())),
+                      seq(oid(OID_TST_INFO), explicit(0, octets(tst_info))),
+                      tlv(0xA0, tsa.cert.dump()),
+                      der_set(info))
+    return seq(oid(OID_SIGNED_DATA), explicit(0, signed_data))
+
+
 def sign_catalog(members, signer, hash_name="sha1", list_id="", when=None, timestamp=None,
-                 extra_certs=()):
+                 extra_certs=(), rfc3161=False):
     """A signed catalog of `members` ((file name, bytes) pairs). timestamp: (TSA Signer, time)
     adds the authority's countersignature dating the signature; a third item, when given, is
     the signature the authority countersigned instead of this one (a timestamp taken from
-    another catalog)."""
+    another catalog). rfc3161: the timestamp is an RFC 3161 token instead of a countersignature
+    (the form today's timestamp services give)."""
     when = when or utc(2025, 1, 1)
     content = ctl(members, hash_name, list_id, when)
     digest = hashlib.new(hash_name, content_octets(content)).digest()
@@ -356,11 +380,15 @@ def sign_catalog(members, signer, hash_name="sha1", list_id="", when=None, times
     if timestamp is not None:
         tsa, at = timestamp[:2]
         stamped = timestamp[2] if len(timestamp) > 2 else encrypted_digest(info)
-        counter_digest = hashlib.new(hash_name, stamped).digest()
-        counter = signer_info(tsa, OID_DATA, counter_digest, hash_name, signing_time=at)
-        info = signer_info(signer, OID_CTL, digest, hash_name,
-                           unsigned=seq(oid(OID_COUNTER_SIGNATURE), der_set(counter)))
-        certs.append(tsa.cert.dump())
+        if rfc3161:
+            token = rfc3161_token(tsa, at, stamped, hash_name)
+            unsigned = seq(oid(OID_RFC3161_TOKEN), der_set(token))
+        else:
+            counter_digest = hashlib.new(hash_name, stamped).digest()
+            counter = signer_info(tsa, OID_DATA, counter_digest, hash_name, signing_time=at)
+            unsigned = seq(oid(OID_COUNTER_SIGNATURE), der_set(counter))
+            certs.append(tsa.cert.dump())
+        info = signer_info(signer, OID_CTL, digest, hash_name, unsigned=unsigned)
     signed_data = seq(integer(1),
                       der_set(seq(oid(OID_HASH[hash_name]), null())),
                       seq(oid(OID_CTL), explicit(0, content)),

@@ -82,12 +82,12 @@ def main():
     rows = []
 
     def case(name, what, inf=None, signer=pki.signer, hash_name="sha1", timestamp=None,
-             after=None, catalog=True, checks=()):
+             after=None, catalog=True, checks=(), rfc3161=False):
         """after(files, catalog) changes the package once it is signed; checks: (system, offer
         date, offer version, expected, signature verdict)."""
         files = {f"{PKG}.inf": inf or inf_text(), f"{PKG}.sys": pe, f"{PKG}.dat": DATA}
         cat = catsign.sign_catalog(sorted(files.items()), signer, hash_name, list_id=name,
-                                   timestamp=timestamp)
+                                   timestamp=timestamp, rfc3161=rfc3161)
         if after:
             cat = after(files, cat)
         folder = os.path.join(args.out, name)
@@ -143,6 +143,13 @@ def main():
     case("timestamp-untrusted", "signer expired in 2022; timestamped by a certificate under a "
          "root the machine does not trust", signer=pki.expired,
          timestamp=(pki.stranger, catsign.utc(2021, 3, 1)), checks=bad(BAD_SIGNATURE, "Expired"))
+    case("expired-rfc3161", "signer expired in 2022, an RFC 3161 timestamp token of 2021",
+         signer=pki.expired, hash_name="sha256", rfc3161=True,
+         timestamp=(pki.tsa, catsign.utc(2021, 3, 1)))
+    case("rfc3161-elsewhere", "signer expired in 2022; the RFC 3161 token stamps another "
+         "signature", signer=pki.expired, hash_name="sha256", rfc3161=True,
+         timestamp=(pki.tsa, catsign.utc(2021, 3, 1), b"another catalog's signature"),
+         checks=bad(BAD_SIGNATURE, "Expired"))
     case("no-catalog", "the INF names no catalog", inf=inf_text(catalog=False), catalog=False,
          checks=bad(NOT_SIGNED, "-"))
     case("catalog-missing", "the INF names a catalog the package lacks", catalog=False,
