@@ -148,15 +148,8 @@ ALG_ID HashAlgorithm(const char* oid) {
   return 0;
 }
 
-// The provider that has SHA-2 (on Windows XP SP3 too); one per check.
-const TCryptProv& HashProvider() {
-  static thread_local TCryptProv prov;
-  if (prov.Get() == 0) prov = TCryptProv::Acquire(nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT);
-  return prov;
-}
-
-std::vector<BYTE> Digest(ALG_ID alg, const BYTE* data, size_t size) {
-  TCryptHash hash(HashProvider(), alg);
+std::vector<BYTE> Digest(const TCryptProv& prov, ALG_ID alg, const BYTE* data, size_t size) {
+  TCryptHash hash(prov, alg);
   hash.HashData(data, size);
   return hash.Value();
 }
@@ -164,7 +157,8 @@ std::vector<BYTE> Digest(ALG_ID alg, const BYTE* data, size_t size) {
 // Whether a signer's authenticated message digest is the digest of `data`. The signature over
 // those attributes proves nothing about the content unless this holds (Wine's crypt32 verifies
 // the signature without comparing the digest, so it is done here on every system).
-bool DigestMatches(const CMSG_SIGNER_INFO& signer, const BYTE* data, size_t size) {
+bool DigestMatches(const TCryptProv& prov, const CMSG_SIGNER_INFO& signer, const BYTE* data,
+                   size_t size) {
   ALG_ID alg = HashAlgorithm(signer.HashAlgorithm.pszObjId);
   const CRYPT_ATTRIBUTE* attr =
       FindAttribute(signer.AuthAttrs.rgAttr, signer.AuthAttrs.cAttr, KMessageDigestOid);
@@ -173,7 +167,7 @@ bool DigestMatches(const CMSG_SIGNER_INFO& signer, const BYTE* data, size_t size
       !expected.Decode(X509_OCTET_STRING, attr->rgValue[0].pbData, attr->rgValue[0].cbData))
     return false;
   const CRYPT_DATA_BLOB* want = expected.As<CRYPT_DATA_BLOB>();
-  std::vector<BYTE> got = Digest(alg, data, size);
+  std::vector<BYTE> got = Digest(prov, alg, data, size);
   return want->cbData == got.size() && std::equal(got.begin(), got.end(), want->pbData);
 }
 
@@ -194,7 +188,8 @@ class TPublicKey {
 
 // A signer info's signature over its authenticated attributes (DER, as a SET), checked with the
 // certificate's public key.
-bool AttributesSignedBy(const CMSG_SIGNER_INFO& signer, PCCERT_CONTEXT cert) {
+bool AttributesSignedBy(const TCryptProv& prov, const CMSG_SIGNER_INFO& signer,
+                        PCCERT_CONTEXT cert) {
   ALG_ID alg = HashAlgorithm(signer.HashAlgorithm.pszObjId);
   if (alg == 0 || signer.AuthAttrs.cAttr == 0 || signer.EncryptedHash.cbData == 0) return false;
   BYTE* encoded = nullptr;
@@ -205,10 +200,10 @@ bool AttributesSignedBy(const CMSG_SIGNER_INFO& signer, PCCERT_CONTEXT cert) {
   std::vector<BYTE> attrs(encoded, encoded + size);
   LocalFree(encoded);
   TPublicKey key;
-  if (!CryptImportPublicKeyInfo(HashProvider().Get(), KEncoding,
+  if (!CryptImportPublicKeyInfo(prov.Get(), KEncoding,
                                 &cert->pCertInfo->SubjectPublicKeyInfo, key.Out()))
     return false;
-  TCryptHash hash(HashProvider(), alg);
+  TCryptHash hash(prov, alg);
   hash.HashData(attrs.data(), attrs.size());
   // CryptoAPI takes signatures least significant byte first.
   std::vector<BYTE> signature(signer.EncryptedHash.pbData,
@@ -311,8 +306,8 @@ struct TTimestamp {
 // A PKCS#9 countersignature: the authority's signer info over the signer's encrypted digest,
 // with its certificate among the catalog's. Checked by hand: Wine's
 // CryptMsgVerifyCountersignatureEncoded refuses every countersignature.
-TTimestamp CheckCounterSignature(const CRYPT_ATTR_BLOB& encoded, const CMSG_SIGNER_INFO& signer,
-                                 HCERTSTORE store) {
+TTimestamp CheckCounterSignature(const TCryptProv& prov, const CRYPT_ATTR_BLOB& encoded,
+                                 const CMSG_SIGNER_INFO& signer, HCERTSTORE store) {
   TTimestamp ts;
   TDecoded info;
   if (!info.Decode(PKCS7_SIGNER_INFO, encoded.pbData, encoded.cbData)) {
@@ -328,8 +323,9 @@ TTimestamp CheckCounterSignature(const CRYPT_ATTR_BLOB& encoded, const CMSG_SIGN
     ts.Why = L"the timestamp's certificate is not in the catalog";
     return ts;
   }
-  if (!DigestMatches(*counterSigner, signer.EncryptedHash.pbData, signer.EncryptedHash.cbData) ||
-      !AttributesSignedBy(*counterSigner, tsa.Get())) {
+  if (!DigestMatches(prov, *counterSigner, signer.EncryptedHash.pbData,
+                     signer.EncryptedHash.cbData) ||
+      !AttributesSignedBy(prov, *counterSigner, tsa.Get())) {
     ts.Why = L"its timestamp does not sign this signature";
     return ts;
   }
@@ -354,7 +350,8 @@ TTimestamp CheckCounterSignature(const CRYPT_ATTR_BLOB& encoded, const CMSG_SIGN
 // An RFC 3161 token: a signed message of its own whose content (a TSTInfo) holds the hash of
 // the signer's encrypted digest and the time. crypt32 reads no TSTInfo before Windows 7 (nor
 // does Wine's), so it is read by our own parser once the token's signature holds.
-TTimestamp CheckTimeStampToken(const CRYPT_ATTR_BLOB& encoded, const CMSG_SIGNER_INFO& signer) {
+TTimestamp CheckTimeStampToken(const TCryptProv& prov, const CRYPT_ATTR_BLOB& encoded,
+                               const CMSG_SIGNER_INFO& signer) {
   TTimestamp ts;
   ts.Why = L"its timestamp token cannot be read";
   TMsg msg(CryptMsgOpenToDecode(KEncoding, 0, 0, 0, nullptr, nullptr));
@@ -378,8 +375,8 @@ TTimestamp CheckTimeStampToken(const CRYPT_ATTR_BLOB& encoded, const CMSG_SIGNER
   }
   auto tstInfo = ElementValue(content, contentSize, 0x04);
   if (!CryptMsgControl(msg.Get(), 0, CMSG_CTRL_VERIFY_SIGNATURE, tsa.Get()->pCertInfo) ||
-      !DigestMatches(*reinterpret_cast<const CMSG_SIGNER_INFO*>(tokenSigner.data()), tstInfo.first,
-                     tstInfo.second)) {
+      !DigestMatches(prov, *reinterpret_cast<const CMSG_SIGNER_INFO*>(tokenSigner.data()),
+                     tstInfo.first, tstInfo.second)) {
     ts.Why = L"its timestamp token is not validly signed";
     return ts;
   }
@@ -387,7 +384,8 @@ TTimestamp CheckTimeStampToken(const CRYPT_ATTR_BLOB& encoded, const CMSG_SIGNER
   if (!ParseTimeStampInfo(tstInfo.first, tstInfo.second, info)) return ts;
   ALG_ID alg = HashAlgorithm(info.HashOid.c_str());
   std::vector<BYTE> stamped;
-  if (alg != 0) stamped = Digest(alg, signer.EncryptedHash.pbData, signer.EncryptedHash.cbData);
+  if (alg != 0)
+    stamped = Digest(prov, alg, signer.EncryptedHash.pbData, signer.EncryptedHash.cbData);
   if (alg == 0 || stamped != info.Imprint) {
     ts.Why = L"its timestamp does not sign this signature";
     return ts;
@@ -414,7 +412,7 @@ TTimestamp CheckTimeStampToken(const CRYPT_ATTR_BLOB& encoded, const CMSG_SIGNER
 }
 
 // The timestamp that dates the signer's signature: a countersignature, or else a token.
-TTimestamp CheckTimestamp(HCRYPTMSG msg, HCERTSTORE store) {
+TTimestamp CheckTimestamp(const TCryptProv& prov, HCRYPTMSG msg, HCERTSTORE store) {
   TTimestamp ts;
   std::vector<ULONGLONG> unauth = MsgParam(msg, CMSG_SIGNER_UNAUTH_ATTR_PARAM, 0);
   std::vector<ULONGLONG> signerParam = MsgParam(msg, CMSG_SIGNER_INFO_PARAM, 0);
@@ -430,8 +428,8 @@ TTimestamp CheckTimestamp(HCRYPTMSG msg, HCERTSTORE store) {
     return ts;
   }
   const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(signerParam.data());
-  if (counter) return CheckCounterSignature(counter->rgValue[0], *signer, store);
-  return CheckTimeStampToken(token->rgValue[0], *signer);
+  if (counter) return CheckCounterSignature(prov, counter->rgValue[0], *signer, store);
+  return CheckTimeStampToken(prov, token->rgValue[0], *signer);
 }
 
 }  // namespace
@@ -485,8 +483,10 @@ TSignatureCheck CheckCatalogSignature(const std::vector<unsigned char>& catalog)
     return result;
   }
   auto digested = ElementValue(content, contentSize, 0x30);
+  // The provider that has SHA-2 (on Windows XP SP3 too).
+  TCryptProv prov = TCryptProv::Acquire(nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT);
   if (!CryptMsgControl(msg.Get(), 0, CMSG_CTRL_VERIFY_SIGNATURE, signer.Get()->pCertInfo) ||
-      !DigestMatches(*reinterpret_cast<const CMSG_SIGNER_INFO*>(signerInfo.data()),
+      !DigestMatches(prov, *reinterpret_cast<const CMSG_SIGNER_INFO*>(signerInfo.data()),
                      digested.first, digested.second)) {
     result.Detail = L"the signature does not match the catalog's content";
     return result;
@@ -496,7 +496,7 @@ TSignatureCheck CheckCatalogSignature(const std::vector<unsigned char>& catalog)
   GetSystemTimeAsFileTime(&when);
   if (CertVerifyTimeValidity(&when, signer.Get()->pCertInfo) != 0) {
     // Signed while the certificate was valid is as good as valid, but only a timestamp proves when.
-    TTimestamp ts = CheckTimestamp(msg.Get(), store.Get());
+    TTimestamp ts = CheckTimestamp(prov, msg.Get(), store.Get());
     if (!ts.Valid) {
       result.Verdict = TSignatureVerdict::Expired;
       result.Detail = L"the signing certificate is not valid now and " + ts.Why;

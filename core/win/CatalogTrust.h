@@ -19,6 +19,8 @@ struct TSignatureCheck {
 
 // The catalog's PKCS#7 signature: valid for code signing or Windows hardware driver verification,
 // chained to a root the machine trusts, an expired signer accepted only inside a valid timestamp.
+// Timestamps: a PKCS#9 countersignature or an RFC 3161 token. Raises EOSError only when the
+// system has no SHA-2 hash provider (Windows XP before SP3).
 TSignatureCheck CheckCatalogSignature(const std::vector<unsigned char>& catalog);
 
 }  // namespace zel
