@@ -265,7 +265,10 @@ TChainVerdict JudgeChain(PCCERT_CONTEXT cert, HCERTSTORE extra, FILETIME time,
   para.RequestedUsage.Usage.cUsageIdentifier = usageCount;
   para.RequestedUsage.Usage.rgpszUsageIdentifier = const_cast<LPSTR*>(usages);
   TChain chain;
-  if (!CertGetCertificateChain(nullptr, cert, &time, extra, &para, 0, nullptr, chain.Out()))
+  // The machine's engine: its roots are the ones only administrators can add. The current user's
+  // would also trust a root any program of the user wrote into the user's own store.
+  if (!CertGetCertificateChain(HCCE_LOCAL_MACHINE, cert, &time, extra, &para, 0, nullptr,
+                               chain.Out()))
     return {TSignatureVerdict::Untrusted, L"no certificate chain could be built"};
   DWORD status = chain.Get()->TrustStatus.dwErrorStatus;
   if (status & (CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_IS_REVOKED | CERT_TRUST_IS_CYCLIC))

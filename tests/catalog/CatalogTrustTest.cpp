@@ -1,12 +1,14 @@
 // The catalog signature under Wine's crypt32: each fixture package's catalog was signed at build
 // time by the test PKI, whose root only the fixture import made trusted.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "core/formats/TimeStampInfo.h"
 #include "core/win/CatalogTrust.h"
+#include "core/win/Crypt.h"
 #include "tests/support/TestSupport.h"
 
 namespace zel {
@@ -33,6 +35,36 @@ struct TCase {
   TSignatureVerdict Verdict;
   const wchar_t* Signer;
 };
+
+// A root in the user's own store is one any program of the user can write there (the registry
+// key is the user's): an elevated check must not trust it. First in this file, before any check
+// has built the chain engines.
+TEST(CatalogTrust, TrustsNoRootFromTheUsersOwnStore) {
+  std::string root = test::ReadFileBytes(test::EnvPath(L"ZEL_TEST_PKI") + L"\\other-root.cer");
+  TCryptProv prov = TCryptProv::VerifyContext();
+  TCryptHash sha1(prov, CALG_SHA1);
+  sha1.HashData(root.data(), root.size());
+  std::wstring key = L"Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\";
+  for (BYTE b : sha1.Value()) {
+    wchar_t hex[3];
+    swprintf(hex, 3, L"%02X", b);
+    key += hex;
+  }
+  // A serialized certificate: property 32 (the certificate), 1, its length, the DER.
+  std::string blob(12, '\0');
+  const DWORD head[3] = {32, 1, static_cast<DWORD>(root.size())};
+  memcpy(&blob[0], head, sizeof(head));
+  blob += root;
+  HKEY k = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0,
+                                           KEY_SET_VALUE, nullptr, &k, nullptr));
+  RegSetValueExW(k, L"Blob", 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
+                 static_cast<DWORD>(blob.size()));
+  RegCloseKey(k);
+  TSignatureCheck check = CheckCatalogSignature(Catalog(L"untrusted"));
+  RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+  EXPECT_STREQ("Untrusted", Name(check.Verdict));
+}
 
 TEST(CatalogTrust, JudgesEachSignedFixtureLikeItsReadme) {
   ASSERT_FALSE(test::EnvPath(L"ZEL_VERIFY_FIXTURES").empty());
