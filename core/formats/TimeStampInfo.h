@@ -9,8 +9,8 @@
 namespace zel {
 
 struct TTimeStampInfo {
-  std::string HashOid;                 // the imprint's hash algorithm, dotted ("2.16.840...")
-  std::vector<std::uint8_t> Imprint;   // the hash of what was stamped
+  std::string HashOid;                // the imprint's hash algorithm, dotted ("2.16.840...")
+  std::vector<std::uint8_t> Imprint;  // the hash of what was stamped
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;  // genTime, UTC
 };
 

@@ -1,6 +1,7 @@
 #include "core/win/CatalogTrust.h"
 
 #include <windows.h>
+// wincrypt.h needs windows.h first.
 #include <wincrypt.h>
 
 #include <algorithm>
@@ -200,8 +201,8 @@ bool AttributesSignedBy(const TCryptProv& prov, const CMSG_SIGNER_INFO& signer,
   std::vector<BYTE> attrs(encoded, encoded + size);
   LocalFree(encoded);
   TPublicKey key;
-  if (!CryptImportPublicKeyInfo(prov.Get(), KEncoding,
-                                &cert->pCertInfo->SubjectPublicKeyInfo, key.Out()))
+  if (!CryptImportPublicKeyInfo(prov.Get(), KEncoding, &cert->pCertInfo->SubjectPublicKeyInfo,
+                                key.Out()))
     return false;
   TCryptHash hash(prov, alg);
   hash.HashData(attrs.data(), attrs.size());
@@ -292,7 +293,8 @@ TChainVerdict JudgeChain(PCCERT_CONTEXT cert, HCERTSTORE extra, FILETIME time,
     case CERT_E_UNTRUSTEDROOT:
     case CERT_E_CHAINING:
     case TRUST_E_CERT_SIGNATURE:
-      return {TSignatureVerdict::Untrusted, L"the chain ends at a root this machine does not trust"};
+      return {TSignatureVerdict::Untrusted,
+              L"the chain ends at a root this machine does not trust"};
     case CERT_E_EXPIRED:
       return {TSignatureVerdict::Expired, L"a certificate of the chain has expired"};
     default:
@@ -444,8 +446,8 @@ TSignatureCheck CheckCatalogSignature(const std::vector<unsigned char>& catalog)
     return result;
   }
   TMsg msg(CryptMsgOpenToDecode(KEncoding, 0, 0, 0, nullptr, nullptr));
-  if (!msg.Get() || !CryptMsgUpdate(msg.Get(), catalog.data(), static_cast<DWORD>(catalog.size()),
-                                    TRUE)) {
+  if (!msg.Get() ||
+      !CryptMsgUpdate(msg.Get(), catalog.data(), static_cast<DWORD>(catalog.size()), TRUE)) {
     result.Detail = L"the catalog is not a signed message";
     return result;
   }

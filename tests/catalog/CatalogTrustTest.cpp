@@ -22,10 +22,14 @@ std::vector<unsigned char> Catalog(const wchar_t* fixtureCase) {
 
 const char* Name(TSignatureVerdict v) {
   switch (v) {
-    case TSignatureVerdict::Good: return "Good";
-    case TSignatureVerdict::BadSignature: return "BadSignature";
-    case TSignatureVerdict::Untrusted: return "Untrusted";
-    case TSignatureVerdict::Expired: return "Expired";
+    case TSignatureVerdict::Good:
+      return "Good";
+    case TSignatureVerdict::BadSignature:
+      return "BadSignature";
+    case TSignatureVerdict::Untrusted:
+      return "Untrusted";
+    case TSignatureVerdict::Expired:
+      return "Expired";
   }
   return "?";
 }
@@ -98,7 +102,8 @@ TEST(CatalogTrust, JudgesEachSignedFixtureLikeItsReadme) {
 TEST(CatalogTrust, RefusesWhatIsNoSignedCatalog) {
   std::vector<unsigned char> good = Catalog(L"good");
   std::vector<unsigned char> cut(good.begin(), good.begin() + good.size() / 2);
-  std::string inf = test::ReadFileBytes(test::EnvPath(L"ZEL_VERIFY_FIXTURES") + L"\\good\\zelfix.inf");
+  std::string inf =
+      test::ReadFileBytes(test::EnvPath(L"ZEL_VERIFY_FIXTURES") + L"\\good\\zelfix.inf");
   const std::vector<unsigned char> inputs[] = {{}, cut, {inf.begin(), inf.end()}};
   for (const auto& input : inputs) {
     TSignatureCheck check = CheckCatalogSignature(input);
@@ -117,9 +122,10 @@ namespace {
 // A TSTInfo as a timestamp authority writes it: version 1, policy 1.2.3.4, a SHA-1 imprint
 // AB CD, serial 7, then the time given (GeneralizedTime).
 std::string TstInfo(const std::string& time) {
-  std::string body = std::string("\x02\x01\x01", 3) + std::string("\x06\x03\x2A\x03\x04", 5) +
-                     std::string("\x30\x0F\x30\x09\x06\x05\x2B\x0E\x03\x02\x1A\x05\x00\x04\x02\xAB\xCD", 17) +
-                     std::string("\x02\x01\x07", 3) + '\x18' + static_cast<char>(time.size()) + time;
+  std::string body =
+      std::string("\x02\x01\x01", 3) + std::string("\x06\x03\x2A\x03\x04", 5) +
+      std::string("\x30\x0F\x30\x09\x06\x05\x2B\x0E\x03\x02\x1A\x05\x00\x04\x02\xAB\xCD", 17) +
+      std::string("\x02\x01\x07", 3) + '\x18' + static_cast<char>(time.size()) + time;
   return '\x30' + std::string(1, static_cast<char>(body.size())) + body;
 }
 
