@@ -4,8 +4,8 @@
 //   zel_drive.exe <Zelmarine.exe> <screenshot.png> [--second] [--update-all] [program arguments...]
 // Without "/service" among the arguments, ZEL_REFSERVICE_URL (when set) is passed as one.
 // --second: once the results show, a second start must hand over and end by itself.
-// --update-all: after the results shot, presses "Update all", waits for the install's end
-// message and saves it as <base>installed.png, then goes on once the program has scanned again.
+// --update-all: after the other pages, goes back to the results, presses "Update all", waits for
+// the install's end message and saves it as <base>installed.png, then for the scan that follows.
 // Exit code: 0 when the results page was reached and the program ended with 0.
 #include <windows.h>
 
@@ -53,14 +53,16 @@ HWND FindChildStarting(HWND parent, const wchar_t* prefix, const wchar_t* cls) {
 // strip's buttons (the strip picture is named "BtnPg_..."; its buttons sit at 24, 144, 264 and
 // 384), then the settings link (the footer's leftmost link), each saved beside the results shot
 // as <base><page>.png.
-bool ShootOtherPages(HWND main, const std::wstring& base) {
+// pages [first, last) of the four below.
+bool ShootOtherPages(HWND main, const std::wstring& base, size_t first = 0, size_t last = 4) {
   const struct {
     int Button;  // 0: the settings link
     const wchar_t* Sheet;
     const wchar_t* Name;
   } pages[] = {{2, L"TabSheet7", L"request"}, {3, L"TabSheet2", L"backup"}, {4, L"TabSheet3", L"tools"},
                {0, L"TabSheet8", L"settings"}};
-  for (const auto& page : pages) {
+  for (size_t i = first; i < last && i < sizeof(pages) / sizeof(pages[0]); ++i) {
+    const auto& page = pages[i];
     if (page.Button > 0) {
       HWND strip = FindChildStarting(main, L"BtnPg_", L"ZelPicture");
       if (!strip) return false;
@@ -89,9 +91,20 @@ bool ShootOtherPages(HWND main, const std::wstring& base) {
   return true;
 }
 
+int Fail(const char* what) {
+  fprintf(stderr, "drive: %s\n", what);
+  return 1;
+}
+
 // "Update all" is the results page's topmost button; the install ends with the program's
 // message window, whose one visible button closes it. The program then scans again.
 bool UpdateAll(DWORD pid, HWND main, const std::wstring& png) {
+  HWND strip = FindChildStarting(main, L"BtnPg_", L"ZelPicture");
+  if (!strip) return Fail("no page strip") == 0;
+  Click(strip, 24 + 40, 12);  // the drivers page, back from the others
+  if (!WaitFor([&] { return PageVisible(main, L"TabSheet6"); }, 20000))
+    return Fail("the results page did not come back") == 0;
+  Sleep(300);
   HWND page = FindChild(main, L"TabSheet6");
   HWND button = nullptr;
   LONG top = 0;
@@ -105,7 +118,7 @@ bool UpdateAll(DWORD pid, HWND main, const std::wstring& png) {
       top = r.top;
     }
   }
-  if (!button) return false;
+  if (!button) return Fail("no \"Update all\" button") == 0;
   PostMessageW(button, BM_CLICK, 0, 0);
   HWND box = nullptr;
   if (!WaitFor([&] { return (box = zel::test::FindTopWindow(pid, L"TInfoForm", true)) != nullptr; }, 600000))
@@ -124,11 +137,6 @@ bool UpdateAll(DWORD pid, HWND main, const std::wstring& png) {
   if (!WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000)) return false;
   WaitFor([&] { return PageVisible(main, L"TabSheet5"); }, 20000);
   return WaitFor([&] { return PageVisible(main, L"TabSheet6") || PageVisible(main, L"TabSheet4"); }, 300000);
-}
-
-int Fail(const char* what) {
-  fprintf(stderr, "drive: %s\n", what);
-  return 1;
 }
 
 }  // namespace
@@ -195,9 +203,15 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
+  // Installing rebinds the machine's devices under Wine: the request, backup and tools pages are
+  // shown first, as the machine was scanned; the settings page, which leaves only through its
+  // own buttons, after the install.
+  if (rc == 0 && !ShootOtherPages(main, base, 0, updateAll ? 3 : 4))
+    rc = Fail("the other pages could not be shown");
   if (updateAll && rc == 0 && !UpdateAll(pi.dwProcessId, main, base + L"installed.png"))
     rc = Fail("\"Update all\" did not end with its message");
-  if (rc == 0 && !ShootOtherPages(main, base)) rc = Fail("the other pages could not be shown");
+  if (updateAll && rc == 0 && !ShootOtherPages(main, base, 3, 4))
+    rc = Fail("the settings page could not be shown");
 
   PostMessageW(main, WM_COMMAND, 3, 0);  // the tray menu's Exit
   if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
