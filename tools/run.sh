@@ -5,10 +5,11 @@
 #   tools/run.sh                    the windowed program: on $DISPLAY it opens there and stays
 #                                   until you exit it; without a display it runs on a virtual
 #                                   one, scans, saves a screenshot of the results page as
-#                                   build/screenshots/run-results.png, presses "Update all" and
-#                                   saves the install's end message as run-installed.png (every
-#                                   sample package verified: signed by the test root the prefix
-#                                   trusts), shoots the other pages, closes and exits 0
+#                                   build/screenshots/run-results.png and the request, backup and
+#                                   tools pages, presses "Update all" and saves the install's end
+#                                   message as run-installed.png (every sample package signed by
+#                                   the test root the prefix trusts), then the settings page,
+#                                   closes and exits 0
 #   tools/run.sh <zelcli arguments> the headless front end instead (scan, inventory, --help)
 # The simulated PC is the device fixture of the tests (about 300 devices) imported into a Wine
 # prefix of its own (build/runprefix); the tests' prefix is left alone.
