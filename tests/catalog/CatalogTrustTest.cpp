@@ -78,7 +78,9 @@ TEST(CatalogTrust, JudgesEachSignedFixtureLikeItsReadme) {
       // Expired in 2022, but the timestamp authority dates the signature 2021-03-01.
       {L"expired-timestamped", TSignatureVerdict::Good, L"Zelmarine Test Expired Signing"},
       {L"expired-no-timestamp", TSignatureVerdict::Expired, L"Zelmarine Test Expired Signing"},
-      // A timestamp proves nothing unless it countersigns this very signature, and is trusted.
+      // A timestamp proves nothing unless it dates the signature inside the signer's validity,
+      // countersigns this very signature, and is trusted.
+      {L"timestamp-too-late", TSignatureVerdict::Expired, L"Zelmarine Test Expired Signing"},
       {L"timestamp-elsewhere", TSignatureVerdict::Expired, L"Zelmarine Test Expired Signing"},
       {L"timestamp-untrusted", TSignatureVerdict::Expired, L"Zelmarine Test Expired Signing"},
       // The same with RFC 3161 tokens, as today's timestamp services give them.

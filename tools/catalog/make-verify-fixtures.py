@@ -136,6 +136,9 @@ def main():
          signer=pki.wrong_use, checks=bad(BAD_SIGNATURE, "BadSignature"))
     case("expired-no-timestamp", "signer expired in 2022, no timestamp", signer=pki.expired,
          checks=bad(BAD_SIGNATURE, "Expired"))
+    case("timestamp-too-late", "signer expired on 2022-06-01, timestamped on 2023-01-01",
+         signer=pki.expired, timestamp=(pki.tsa, catsign.utc(2023, 1, 1)),
+         checks=bad(BAD_SIGNATURE, "Expired"))
     case("timestamp-elsewhere", "signer expired in 2022; the timestamp countersigns another "
          "signature", signer=pki.expired,
          timestamp=(pki.tsa, catsign.utc(2021, 3, 1), b"another catalog's signature"),
