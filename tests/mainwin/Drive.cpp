@@ -1,9 +1,11 @@
 // Drives a real Zelmarine.exe as a person would: waits for the overview, clicks the scan
 // button, waits for the results page, saves a screenshot of the window, then exits the program
 // through its tray menu command.
-//   zel_drive.exe <Zelmarine.exe> <screenshot.png> [--second] [program arguments...]
+//   zel_drive.exe <Zelmarine.exe> <screenshot.png> [--second] [--update-all] [program arguments...]
 // Without "/service" among the arguments, ZEL_REFSERVICE_URL (when set) is passed as one.
 // --second: once the results show, a second start must hand over and end by itself.
+// --update-all: after the other pages, goes back to the results, presses "Update all", waits for
+// the install's end message and saves it as <base>installed.png, then for the scan that follows.
 // Exit code: 0 when the results page was reached and the program ended with 0.
 #include <windows.h>
 
@@ -51,14 +53,16 @@ HWND FindChildStarting(HWND parent, const wchar_t* prefix, const wchar_t* cls) {
 // strip's buttons (the strip picture is named "BtnPg_..."; its buttons sit at 24, 144, 264 and
 // 384), then the settings link (the footer's leftmost link), each saved beside the results shot
 // as <base><page>.png.
-bool ShootOtherPages(HWND main, const std::wstring& base) {
+// pages [first, last) of the four below.
+bool ShootOtherPages(HWND main, const std::wstring& base, size_t first = 0, size_t last = 4) {
   const struct {
     int Button;  // 0: the settings link
     const wchar_t* Sheet;
     const wchar_t* Name;
   } pages[] = {{2, L"TabSheet7", L"request"}, {3, L"TabSheet2", L"backup"}, {4, L"TabSheet3", L"tools"},
                {0, L"TabSheet8", L"settings"}};
-  for (const auto& page : pages) {
+  for (size_t i = first; i < last && i < sizeof(pages) / sizeof(pages[0]); ++i) {
+    const auto& page = pages[i];
     if (page.Button > 0) {
       HWND strip = FindChildStarting(main, L"BtnPg_", L"ZelPicture");
       if (!strip) return false;
@@ -92,15 +96,62 @@ int Fail(const char* what) {
   return 1;
 }
 
+// "Update all" is the results page's topmost button; the install ends with the program's
+// message window, whose one visible button closes it. The program then scans again.
+bool UpdateAll(DWORD pid, HWND main, const std::wstring& png) {
+  HWND strip = FindChildStarting(main, L"BtnPg_", L"ZelPicture");
+  if (!strip) return Fail("no page strip") == 0;
+  Click(strip, 24 + 40, 12);  // the drivers page, back from the others
+  if (!WaitFor([&] { return PageVisible(main, L"TabSheet6"); }, 20000))
+    return Fail("the results page did not come back") == 0;
+  Sleep(300);
+  HWND page = FindChild(main, L"TabSheet6");
+  HWND button = nullptr;
+  LONG top = 0;
+  for (HWND c = page ? GetWindow(page, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t name[64] = L"";
+    GetClassNameW(c, name, 64);
+    RECT r;
+    GetWindowRect(c, &r);
+    if (wcscmp(name, L"ZelButton") == 0 && IsWindowVisible(c) && (!button || r.top < top)) {
+      button = c;
+      top = r.top;
+    }
+  }
+  if (!button) return Fail("no \"Update all\" button") == 0;
+  PostMessageW(button, BM_CLICK, 0, 0);
+  HWND box = nullptr;
+  if (!WaitFor([&] { return (box = zel::test::FindTopWindow(pid, L"TInfoForm", true)) != nullptr; }, 600000))
+    return false;
+  Sleep(500);
+  if (!SaveShot(box, png)) return false;
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t name[64] = L"", text[64] = L"";
+    GetClassNameW(c, name, 64);
+    GetWindowTextW(c, text, 64);
+    if (wcscmp(name, L"ZelButton") == 0 && IsWindowVisible(c) && text[0]) {
+      PostMessageW(c, BM_CLICK, 0, 0);
+      break;
+    }
+  }
+  if (!WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000)) return false;
+  WaitFor([&] { return PageVisible(main, L"TabSheet5"); }, 20000);
+  return WaitFor([&] { return PageVisible(main, L"TabSheet6") || PageVisible(main, L"TabSheet4"); }, 300000);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return Fail("usage: zel_drive <Zelmarine.exe> <screenshot.png> [--second] [arguments]");
   std::wstring exe = argv[1], png = argv[2], args;
-  bool second = false, service = false;
+  bool second = false, service = false, updateAll = false;
   for (int i = 3; i < argc; ++i) {
     if (wcscmp(argv[i], L"--second") == 0) {
       second = true;
+      continue;
+    }
+    if (wcscmp(argv[i], L"--update-all") == 0) {
+      updateAll = true;
       continue;
     }
     if (_wcsicmp(argv[i], L"/service") == 0) service = true;
@@ -152,7 +203,15 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
-  if (rc == 0 && !ShootOtherPages(main, base)) rc = Fail("the other pages could not be shown");
+  // Installing rebinds the machine's devices under Wine: the request, backup and tools pages are
+  // shown first, as the machine was scanned; the settings page, which leaves only through its
+  // own buttons, after the install.
+  if (rc == 0 && !ShootOtherPages(main, base, 0, updateAll ? 3 : 4))
+    rc = Fail("the other pages could not be shown");
+  if (updateAll && rc == 0 && !UpdateAll(pi.dwProcessId, main, base + L"installed.png"))
+    rc = Fail("\"Update all\" did not end with its message");
+  if (updateAll && rc == 0 && !ShootOtherPages(main, base, 3, 4))
+    rc = Fail("the settings page could not be shown");
 
   PostMessageW(main, WM_COMMAND, 3, 0);  // the tray menu's Exit
   if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
