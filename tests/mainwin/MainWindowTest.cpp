@@ -196,6 +196,39 @@ TEST_F(MainWindow, ScanFromTheButtonListsTheOffersInShowOrderInThreeLanguages) {
   }
 }
 
+// The ids of the program's own table; system controls number their inner parts above it.
+BOOL CALLBACK CountControlId(HWND w, LPARAM seen) {
+  const int id = GetDlgCtrlID(w);
+  if (id >= 100 && id < 1000) ++(*reinterpret_cast<std::map<int, int>*>(seen))[id];
+  return TRUE;
+}
+
+// Tests and assistive tools find a control by its id from the top-level window: each id names
+// exactly one window, and that window is the control a user works (the typing goes to the inner
+// system control of a framed one).
+TEST_F(MainWindow, EachControlIdNamesOneWindowOfTheRightKind) {
+  ui::TMainForm& form = Create();
+  std::map<int, int> seen;
+  EnumChildWindows(form.Hwnd(), CountControlId, reinterpret_cast<LPARAM>(&seen));
+  for (const auto& [id, count] : seen) EXPECT_EQ(count, 1) << "id " << id;
+  const struct {
+    int Id;
+    const wchar_t* Class;
+  } expected[] = {{ids::kClose, L"ZelButton"},           {ids::kSettingsLink, L"ZelLabel"},
+                  {ids::kOverviewPage, L"ZelPanel"},     {ids::kScanNow, L"ZelButton"},
+                  {ids::kClassGrid, L"ZelGrid"},         {ids::kDriverGrid, L"ZelGrid"},
+                  {ids::kUpdateAll, L"ZelButton"},       {ids::kRequestField + 0, L"ComboBox"},
+                  {ids::kRequestField + 4, L"Edit"},     {ids::kDeviceTree, L"SysTreeView32"},
+                  {ids::kDriverDetail + 3, L"ZelLabel"}, {ids::kToolButton + 1, L"ZelButton"},
+                  {ids::kSettingsCheck + 2, L"ZelPicture"}, {ids::kProxyField + 3, L"Edit"},
+                  {ids::kHiddenList, L"ListBox"},        {ids::kShowAgain, L"ZelButton"}};
+  for (const auto& e : expected) {
+    HWND w = test::Ctl(form.Hwnd(), e.Id);
+    ASSERT_NE(w, nullptr) << "id " << e.Id;
+    EXPECT_EQ(test::ClassOf(w), e.Class) << "id " << e.Id;
+  }
+}
+
 // The scanning page only shows a scan that runs: showing it starts none, a scan start shows it.
 TEST_F(MainWindow, ShowingTheScanningPageStartsNoScanAndAStartOverAScanIsRefused) {
   ui::TMainForm& form = Open();

@@ -1,7 +1,8 @@
 #pragma once
-// The main window: header with the page strip, the five pages, the footer, the icon in the
-// notification area and the schedules. It owns the device and class lists and the one worker
-// that may write them at a time.
+// The main window: the frame (header with the page strip, footer), the pages it holds (each an
+// object of its own that reaches the window through TPageHost), the icon in the notification area
+// and the schedules. It owns the device and class lists and the one worker that may write them
+// at a time.
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,8 +26,6 @@
 #include "ui/main/ToolsPage.h"
 #include "ui/main/TrayIcon.h"
 #include "ui/widgets/Form.h"
-#include "ui/widgets/Gauge.h"
-#include "ui/widgets/Grid.h"
 #include "ui/widgets/Panel.h"
 #include "ui/widgets/PictureBox.h"
 #include "ui/widgets/Region.h"
@@ -116,6 +115,7 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   // Busy guard of the shared lists: true while a scan or a device-list build runs.
   bool Busy() const override { return FScanThreadWork; }
   const TDrvList& DrvList() const { return FDrvList; }
+  // The device count at the start has ended (the first page is shown then).
   bool CountDone() const { return FCountDone; }
   // Which page is in front (1 updates ... 5 settings) and which sub-page the first one holds.
   int ShownSubPage() const { return UpdPgControl.ActivePage() + 1; }

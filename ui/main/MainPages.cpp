@@ -1,6 +1,5 @@
-// The pages of the main window and the page flow: the overview, the scanning page (the scan
-// engine's view), the results, the empty frames of the other pages, the page strip, and what
-// happens when a worker ends.
+// The page flow of the main window: which page is shown, the page strip, starting a scan, the
+// scan engine's view onto the scanning page, and what happens when a worker ends.
 #include <algorithm>
 
 #include "core/DebugLog.h"
@@ -24,7 +23,6 @@ namespace zel::ui {
 
 namespace {
 
-constexpr COLORREF kBlue = Rgb(0x1565C0);
 constexpr COLORREF kGrey = Rgb(0xA0A0A0);
 
 // The worker reached the step where the answer's header is taken over ("24" and later).
