@@ -5,6 +5,7 @@
 
 #include "tests/gallery/Shot.h"
 #include "tests/support/TestSupport.h"
+#include "ui/main/ControlIds.h"
 
 namespace zel::e2e {
 
@@ -54,6 +55,14 @@ const TBench& Bench() {
     return b;
   }();
   return *bench;
+}
+
+namespace ids = ui::ids;
+
+// A page (a panel, found by its control id) the user sees now.
+bool Shown(HWND main, int id) {
+  HWND page = test::FindById(main, id);
+  return page && IsWindowVisible(page);
 }
 
 HWND FindChildStarting(HWND parent, const wchar_t* prefix, const wchar_t* cls) {
@@ -106,36 +115,33 @@ bool TMainProgram::Start() {
   return WaitFor(
       [&] {
         FMain = FindTopWindow(FPi.dwProcessId, L"TMainForm");
-        return FMain && Visible(FMain, L"TabSheet4");
+        return FMain && Shown(FMain, ids::kOverviewPage);
       },
       120000);
 }
 
 bool TMainProgram::Scan() {
-  HWND scan = FindChild(FindChild(FMain, L"TabSheet4"), nullptr, L"ZelButton");
+  HWND scan = test::FindById(FMain, ids::kScanNow);
   if (!scan) return false;
   Press(scan);
-  if (!WaitFor([&] { return Visible(FMain, L"TabSheet5"); }, 20000)) return false;
-  return WaitFor([&] { return Visible(FMain, L"TabSheet6") || Visible(FMain, L"TabSheet4"); }, 300000) &&
-         Visible(FMain, L"TabSheet6");
+  if (!WaitFor([&] { return Shown(FMain, ids::kScanningPage); }, 20000)) return false;
+  return WaitFor([&] { return Shown(FMain, ids::kResultsPage) || Shown(FMain, ids::kOverviewPage); }, 300000) &&
+         Shown(FMain, ids::kResultsPage);
 }
 
 int TMainProgram::OfferCount() const {
-  HWND page = FindChild(FMain, L"TabSheet6");
-  if (!page || !IsWindowVisible(page)) return -1;
-  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    const std::wstring t = WindowText(c);
-    size_t digits = t.size();
-    while (digits > 0 && iswdigit(t[digits - 1])) --digits;
-    if (ClassOf(c) == L"ZelLabel" && digits < t.size() && digits > 0 && t[digits - 1] == L' ')
-      return _wtoi(t.c_str() + digits);
-  }
+  HWND count = test::FindById(FMain, ids::kOfferCount);
+  if (!count || !IsWindowVisible(count)) return -1;
+  const std::wstring t = WindowText(count);
+  size_t digits = t.size();
+  while (digits > 0 && iswdigit(t[digits - 1])) --digits;
+  if (digits < t.size() && digits > 0 && t[digits - 1] == L' ') return _wtoi(t.c_str() + digits);
   return -1;
 }
 
 bool TMainProgram::OpenPage(int button, const wchar_t* sheet) {
   // The strip picture is named "BtnPg_<page>"; its buttons sit 120 pixels apart from 24.
-  HWND strip = FindChildStarting(FMain, L"BtnPg_", L"ZelPicture");
+  HWND strip = test::FindById(FMain, ids::kPageStrip);
   if (!strip) return false;
   ClickAt(strip, 24 + (button - 1) * 120 + 40, 12);
   return WaitFor([&] { return Visible(FMain, sheet); }, 20000);

@@ -17,6 +17,7 @@
 #include "scan/SavedDrvList.h"
 #include "service/DevListFile.h"
 #include "tests/gallery/Shot.h"
+#include "tests/mainwin/MainFind.h"
 #include "tests/mainwin/MainMachine.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/InfoForm.h"
@@ -26,6 +27,7 @@
 namespace zel {
 namespace {
 
+namespace ids = ui::ids;
 using test::Machine;
 using test::TMachine;
 using test::Pump;
@@ -191,19 +193,20 @@ class Forms : public ::testing::Test {
 
   void Scan() {
     FForm->SetActivePage(1, 1, false);
-    SendMessageW(FForm->ScanButton(), BM_CLICK, 0, 0);
+    SendMessageW(test::Ctl(FForm->Hwnd(), ids::kScanNow), BM_CLICK, 0, 0);
     EXPECT_TRUE(PumpUntil([&] { return !FForm->Busy(); }, 120000));
     Pump(100);
     std::wstring said;
     for (const std::wstring& m : gDialogs.Messages) said += m + L"\n";
-    ASSERT_EQ(FForm->ShownSubPage(), 3) << Narrow(said);
-    ASSERT_GT(FForm->DrvGrid().RowCount(), 1);
+    ASSERT_EQ(test::ShownSubPage(FForm->Hwnd()), 3) << Narrow(said);
+    ASSERT_GT(test::GridRows(test::Ctl(FForm->Hwnd(), ids::kDriverGrid)), 1);
   }
 
   // The device of the results page's row.
   std::wstring RowUID(int row) {
-    intptr_t index = FForm->DrvGrid().Cell(0, row).Object;
-    return FForm->DrvList()[static_cast<int>(index)].DeviceUID;
+    const TDrvRec* d = test::OfferOfRow(FForm->DrvList(), row);
+    EXPECT_TRUE(d && d->DevName == test::GridRowName(test::Ctl(FForm->Hwnd(), ids::kDriverGrid), row));
+    return d ? d->DeviceUID : L"";
   }
   int Offers() {
     int n = 0;
@@ -249,11 +252,11 @@ TEST_F(Forms, InstallOneAndAllThroughTheWindowWithTheRestartPrompt) {
   };
   ui::TMainForm& form = Open();
   Scan();
-  EXPECT_TRUE(IsWindowEnabled(form.UpdateAllButton()));
+  EXPECT_TRUE(IsWindowEnabled(test::Ctl(form.Hwnd(), ids::kUpdateAll)));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     // The results of the scan before, or of the new scan the last run asked for.
-    ASSERT_EQ(form.ShownSubPage(), 3);
+    ASSERT_EQ(test::ShownSubPage(form.Hwnd()), 3);
     test::DeleteTree(Machine().Vars.DrvSaveDir);
     SetEnvironmentVariableW(L"ZEL_STUB_EXIT", c.StubExit);
     gDialogs.Messages.clear();
@@ -261,7 +264,7 @@ TEST_F(Forms, InstallOneAndAllThroughTheWindowWithTheRestartPrompt) {
     FWindowsRestarts = FProgramEnds = 0;
     const std::wstring uid = RowUID(0);
     const int offers = Offers();
-    if (c.All) SendMessageW(form.UpdateAllButton(), BM_CLICK, 0, 0);
+    if (c.All) SendMessageW(test::Ctl(form.Hwnd(), ids::kUpdateAll), BM_CLICK, 0, 0);
     else form.DoInstallDriver(uid);
     ui::TDrvInstallForm& inst = form.DrvInstallForm();
     EXPECT_FALSE(inst.DrvInstThreadWork);
@@ -278,7 +281,7 @@ TEST_F(Forms, InstallOneAndAllThroughTheWindowWithTheRestartPrompt) {
     EXPECT_EQ(FProgramEnds, c.AcceptRestart ? 1 : 0);
     EXPECT_EQ(inst.NeedRescan, c.Rescan);
     // Asked for, a new scan starts at once; it never ran over the install.
-    EXPECT_EQ(form.ShownSubPage(), c.Rescan ? 2 : 3);
+    EXPECT_EQ(test::ShownSubPage(form.Hwnd()), c.Rescan ? 2 : 3);
     EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
   }
 }
@@ -300,7 +303,7 @@ TEST_F(Forms, FailedDevicesAreNamedBeforeTheRestartPrompt) {
   for (const auto& language : languages) {
     SCOPED_TRACE(Narrow(language.Code));
     lang::SetActiveLanguage(language.Id);
-    ASSERT_EQ(form.ShownSubPage(), 3);
+    ASSERT_EQ(test::ShownSubPage(form.Hwnd()), 3);
     std::wstring names;
     for (const TDrvRec& d : form.DrvList())
       if (!d.nDriverDate.empty() && !d.URL.empty() && !d.Hidden && d.RemHWID == hwid)
@@ -311,7 +314,7 @@ TEST_F(Forms, FailedDevicesAreNamedBeforeTheRestartPrompt) {
       if (gDialogs.Messages.size() == 1)
         Shot(dialog, L"install-some-failed-" + std::wstring(language.Code));
     };
-    SendMessageW(form.UpdateAllButton(), BM_CLICK, 0, 0);
+    SendMessageW(test::Ctl(form.Hwnd(), ids::kUpdateAll), BM_CLICK, 0, 0);
     gDialogs.OnMessage = nullptr;
     ASSERT_EQ(gDialogs.Messages.size(), 2u);
     std::wstring failed = lang::Msg(L"strrsInstSomeFailed");
@@ -509,8 +512,8 @@ TEST_F(Forms, ElevatedRestartScansAgainAndInstallsTheRecordedDevice) {
   EXPECT_FALSE(test::FileExists(autorunCopy));
   const std::string asked = AccessLog().substr(logBefore);
   EXPECT_NE(asked.find("POST"), std::string::npos) << "no scan of its own:\n" << asked;
-  EXPECT_EQ(again.ShownSubPage(), 3);
-  EXPECT_EQ(again.ResultsNote(), L"");
+  EXPECT_EQ(test::ShownSubPage(again.Hwnd()), 3);
+  EXPECT_EQ(test::ShownText(again.Hwnd(), ids::kResultsNote), L"");
   gDialogs.Messages.clear();
   ASSERT_TRUE(KillTimer(again.Hwnd(), ui::kAutoDrvInstallTimer));
   SendMessageW(again.Hwnd(), WM_TIMER, ui::kAutoDrvInstallTimer, 0);
@@ -569,7 +572,7 @@ TEST_F(Forms, ElevatedHandOverInstallsOnlyNamedDevicesFromItsOwnScan) {
   ui::TMainForm& again = Open(sw);
   EXPECT_TRUE(PumpUntil([&] { return !again.Busy(); }, 120000));
   Pump(100);
-  ASSERT_EQ(again.ShownSubPage(), 3);
+  ASSERT_EQ(test::ShownSubPage(again.Hwnd()), 3);
   gDialogs.Messages.clear();
   ASSERT_TRUE(KillTimer(again.Hwnd(), ui::kAutoDrvInstallTimer));
   SendMessageW(again.Hwnd(), WM_TIMER, ui::kAutoDrvInstallTimer, 0);
@@ -648,8 +651,8 @@ TEST_F(Forms, ElevatedRestartUnderAnotherAccountSaysSoPlainly) {
       EXPECT_EQ(gDialogs.Messages, std::vector<std::wstring>{gone});
       EXPECT_TRUE(form.DrvInstallForm().DeviceResults().empty());
     } else {
-      EXPECT_EQ(form.ShownSubPage(), 3);
-      EXPECT_EQ(form.ResultsNote(), lang::Msg(L"strrsElevatedOtherAccount"));
+      EXPECT_EQ(test::ShownSubPage(form.Hwnd()), 3);
+      EXPECT_EQ(test::ShownText(form.Hwnd(), ids::kResultsNote), lang::Msg(L"strrsElevatedOtherAccount"));
     }
   }
   lang::SetActiveLanguage(1);
@@ -661,7 +664,7 @@ TEST_F(Forms, BackupIntoAChosenFolderStopsAndRefusesAFolderThatCannotBeMade) {
   TStartSwitches sw;
   sw.Ab = true;
   ui::TMainForm& form = Open(sw);
-  EXPECT_EQ(form.ShownPage(), 3);
+  EXPECT_EQ(test::ShownPage(form.Hwnd()), 3);
   ui::TDrvBkpForm& bkp = form.DrvBkpForm();
   const std::wstring root = Machine().Vars.PTmpDir + L"\\bkptest";
   test::DeleteTree(root);

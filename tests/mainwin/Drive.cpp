@@ -14,15 +14,20 @@
 
 #include "tests/gallery/Shot.h"
 #include "tests/support/WindowFind.h"
+#include "ui/main/ControlIds.h"
 
 namespace {
 
-using zel::test::FindChild;
 using zel::test::WaitFor;
 
 HWND FindMainWindow(DWORD pid) { return zel::test::FindTopWindow(pid, L"TMainForm"); }
 
-bool PageVisible(HWND main, const wchar_t* page) { return zel::test::ChildVisible(main, page); }
+namespace ids = zel::ui::ids;
+// A page (a panel, found by its control id) the user sees now.
+bool PageVisible(HWND main, int id) {
+  HWND page = zel::test::FindById(main, id);
+  return page && IsWindowVisible(page);
+}
 
 void Click(HWND w, int x, int y) {
   const LPARAM at = MAKELPARAM(x, y);
@@ -37,50 +42,24 @@ bool SaveShot(HWND main, const std::wstring& png) {
   return zel::test::SavePng(zel::test::CaptureWindow(main), png);
 }
 
-// The first descendant of that class whose window text starts with prefix.
-HWND FindChildStarting(HWND parent, const wchar_t* prefix, const wchar_t* cls) {
-  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    wchar_t buf[128] = L"", name[64] = L"";
-    GetWindowTextW(c, buf, 128);
-    GetClassNameW(c, name, 64);
-    if (wcsncmp(buf, prefix, wcslen(prefix)) == 0 && wcscmp(name, cls) == 0) return c;
-    if (HWND d = FindChildStarting(c, prefix, cls)) return d;
-  }
-  return nullptr;
-}
-
 // The other pages as a person reaches them, in whatever language the program speaks: the page
-// strip's buttons (the strip picture is named "BtnPg_..."; its buttons sit at 24, 144, 264 and
-// 384), then the settings link (the footer's leftmost link), each saved beside the results shot
-// as <base><page>.png.
-// pages [first, last) of the four below.
+// strip's buttons (24, 144, 264 and 384 on the strip), then the settings link, each saved beside
+// the results shot as <base><page>.png; pages [first, last) of the four below.
 bool ShootOtherPages(HWND main, const std::wstring& base, size_t first = 0, size_t last = 4) {
   const struct {
     int Button;  // 0: the settings link
-    const wchar_t* Sheet;
+    int Sheet;
     const wchar_t* Name;
-  } pages[] = {{2, L"TabSheet7", L"request"}, {3, L"TabSheet2", L"backup"}, {4, L"TabSheet3", L"tools"},
-               {0, L"TabSheet8", L"settings"}};
+  } pages[] = {{2, ids::kRequestPage, L"request"}, {3, ids::kBackupPage, L"backup"}, {4, ids::kToolsPage, L"tools"},
+               {0, ids::kSettingsPage, L"settings"}};
   for (size_t i = first; i < last && i < sizeof(pages) / sizeof(pages[0]); ++i) {
     const auto& page = pages[i];
     if (page.Button > 0) {
-      HWND strip = FindChildStarting(main, L"BtnPg_", L"ZelPicture");
+      HWND strip = zel::test::FindById(main, ids::kPageStrip);
       if (!strip) return false;
       Click(strip, 24 + (page.Button - 1) * 120 + 40, 12);
     } else {
-      HWND footer = FindChild(main, L"bg_main_footer", L"ZelPicture");
-      HWND link = nullptr;
-      int left = 0;
-      for (HWND c = footer ? GetWindow(footer, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT)) {
-        wchar_t name[64] = L"";
-        GetClassNameW(c, name, 64);
-        RECT r;
-        GetWindowRect(c, &r);
-        if (wcscmp(name, L"ZelLabel") == 0 && (!link || r.left < left)) {
-          link = c;
-          left = r.left;
-        }
-      }
+      HWND link = zel::test::FindById(main, ids::kSettingsLink);
       if (!link) return false;
       Click(link, 5, 5);
     }
@@ -99,26 +78,14 @@ int Fail(const char* what) {
 // "Update all" is the results page's topmost button; the install ends with the program's
 // message window, whose one visible button closes it. The program then scans again.
 bool UpdateAll(DWORD pid, HWND main, const std::wstring& png) {
-  HWND strip = FindChildStarting(main, L"BtnPg_", L"ZelPicture");
+  HWND strip = zel::test::FindById(main, ids::kPageStrip);
   if (!strip) return Fail("no page strip") == 0;
   Click(strip, 24 + 40, 12);  // the drivers page, back from the others
-  if (!WaitFor([&] { return PageVisible(main, L"TabSheet6"); }, 20000))
+  if (!WaitFor([&] { return PageVisible(main, ids::kResultsPage); }, 20000))
     return Fail("the results page did not come back") == 0;
   Sleep(300);
-  HWND page = FindChild(main, L"TabSheet6");
-  HWND button = nullptr;
-  LONG top = 0;
-  for (HWND c = page ? GetWindow(page, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT)) {
-    wchar_t name[64] = L"";
-    GetClassNameW(c, name, 64);
-    RECT r;
-    GetWindowRect(c, &r);
-    if (wcscmp(name, L"ZelButton") == 0 && IsWindowVisible(c) && (!button || r.top < top)) {
-      button = c;
-      top = r.top;
-    }
-  }
-  if (!button) return Fail("no \"Update all\" button") == 0;
+  HWND button = zel::test::FindById(main, ids::kUpdateAll);
+  if (!button || !IsWindowVisible(button)) return Fail("no \"Update all\" button") == 0;
   PostMessageW(button, BM_CLICK, 0, 0);
   HWND box = nullptr;
   if (!WaitFor([&] { return (box = zel::test::FindTopWindow(pid, L"TInfoForm", true)) != nullptr; }, 600000))
@@ -135,8 +102,8 @@ bool UpdateAll(DWORD pid, HWND main, const std::wstring& png) {
     }
   }
   if (!WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000)) return false;
-  WaitFor([&] { return PageVisible(main, L"TabSheet5"); }, 20000);
-  return WaitFor([&] { return PageVisible(main, L"TabSheet6") || PageVisible(main, L"TabSheet4"); }, 300000);
+  WaitFor([&] { return PageVisible(main, ids::kScanningPage); }, 20000);
+  return WaitFor([&] { return PageVisible(main, ids::kResultsPage) || PageVisible(main, ids::kOverviewPage); }, 300000);
 }
 
 }  // namespace
@@ -167,15 +134,15 @@ int wmain(int argc, wchar_t** argv) {
   if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return Fail("the program could not be started");
   HWND main = nullptr;
-  if (!WaitFor([&] { return (main = FindMainWindow(pi.dwProcessId)) && IsWindowVisible(main) && PageVisible(main, L"TabSheet4"); }, 120000))
+  if (!WaitFor([&] { return (main = FindMainWindow(pi.dwProcessId)) && IsWindowVisible(main) && PageVisible(main, ids::kOverviewPage); }, 120000))
     return Fail("no overview page within two minutes");
-  HWND scan = FindChild(FindChild(main, L"TabSheet4"), nullptr, L"ZelButton");
+  HWND scan = zel::test::FindById(main, ids::kScanNow);
   if (!scan) return Fail("no scan button on the overview");
   Sleep(300);
   PostMessageW(scan, BM_CLICK, 0, 0);
-  if (!WaitFor([&] { return PageVisible(main, L"TabSheet5"); }, 20000)) return Fail("the scanning page did not show");
-  bool results = WaitFor([&] { return PageVisible(main, L"TabSheet6") || PageVisible(main, L"TabSheet4"); }, 300000) &&
-                 PageVisible(main, L"TabSheet6");
+  if (!WaitFor([&] { return PageVisible(main, ids::kScanningPage); }, 20000)) return Fail("the scanning page did not show");
+  bool results = WaitFor([&] { return PageVisible(main, ids::kResultsPage) || PageVisible(main, ids::kOverviewPage); }, 300000) &&
+                 PageVisible(main, ids::kResultsPage);
   Sleep(500);
   RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Sleep(300);
@@ -197,7 +164,7 @@ int wmain(int argc, wchar_t** argv) {
       rc = Fail("the second start could not be made");
     } else {
       if (WaitForSingleObject(pi2.hProcess, 30000) != WAIT_OBJECT_0) rc = Fail("a second start did not hand over and end");
-      if (!IsWindow(main) || !PageVisible(main, L"TabSheet6")) rc = Fail("the second start disturbed the first");
+      if (!IsWindow(main) || !PageVisible(main, ids::kResultsPage)) rc = Fail("the second start disturbed the first");
       CloseHandle(pi2.hThread);
       CloseHandle(pi2.hProcess);
     }

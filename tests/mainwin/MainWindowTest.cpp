@@ -18,6 +18,7 @@
 #include "devices/DeviceModules.h"
 #include "service/DevListFile.h"
 #include "tests/gallery/Shot.h"
+#include "tests/mainwin/MainFind.h"
 #include "tests/mainwin/MainMachine.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/InfoForm.h"
@@ -30,6 +31,7 @@
 namespace zel {
 namespace {
 
+namespace ids = ui::ids;
 using test::Machine;
 using test::TMachine;
 using test::Pump;
@@ -105,11 +107,11 @@ class MainWindow : public ::testing::Test {
   // Clicks the scan button and waits for the scan to end; the scanning page is saved as shot
   // once its class grid has rows.
   void Scan(const std::wstring& scanningShot = L"") {
-    SendMessageW(FForm->ScanButton(), BM_CLICK, 0, 0);
-    EXPECT_EQ(FForm->ShownSubPage(), 2);
+    SendMessageW(test::Ctl(FForm->Hwnd(), ids::kScanNow), BM_CLICK, 0, 0);
+    EXPECT_EQ(test::ShownSubPage(FForm->Hwnd()), 2);
     EXPECT_TRUE(FForm->Busy());
     if (!scanningShot.empty()) {
-      EXPECT_TRUE(PumpUntil([&] { return FForm->ClassGrid().RowCount() >= 6 || !FForm->Busy(); }));
+      EXPECT_TRUE(PumpUntil([&] { return test::GridRows(test::Ctl(FForm->Hwnd(), ids::kClassGrid)) >= 6 || !FForm->Busy(); }));
       Pump(150);
       Shot(scanningShot);
     }
@@ -157,8 +159,8 @@ std::vector<std::wstring> OffersInShowOrder(const TDrvList& list) {
 TEST_F(MainWindow, ScanFromTheButtonListsTheOffersInShowOrderInThreeLanguages) {
   ui::TMainForm& form = Open();
   EXPECT_TRUE(IsWindowVisible(form.Hwnd()));
-  EXPECT_EQ(form.ShownPage(), 1);
-  EXPECT_EQ(form.ShownSubPage(), 1);
+  EXPECT_EQ(test::ShownPage(form.Hwnd()), 1);
+  EXPECT_EQ(test::ShownSubPage(form.Hwnd()), 1);
   EXPECT_TRUE(form.TrayIconAdded());
   EXPECT_GT(form.DrvList().Count(), 100);
   struct {
@@ -172,25 +174,76 @@ TEST_F(MainWindow, ScanFromTheButtonListsTheOffersInShowOrderInThreeLanguages) {
     Pump(100);
     Shot(std::wstring(language.Code) + L"-overview");
     Scan(std::wstring(language.Code) + L"-scanning");
-    EXPECT_GT(form.ClassGrid().RowCount(), 5);
-    ASSERT_EQ(form.ShownSubPage(), 3);
+    EXPECT_GT(test::GridRows(test::Ctl(form.Hwnd(), ids::kClassGrid)), 5);
+    ASSERT_EQ(test::ShownSubPage(form.Hwnd()), 3);
     EXPECT_GT(Machine().Settings.LastScanDatei, 0);
     std::vector<std::wstring> expected = OffersInShowOrder(form.DrvList());
     ASSERT_FALSE(expected.empty());
     std::string hidden;
     for (const TDrvRec& d : form.DrvList())
       if (d.Hidden) hidden += WideToUtf8(d.DeviceUID + L" (" + d.DevName + L") ");
-    ASSERT_EQ(form.DrvGrid().RowCount(), static_cast<int>(expected.size()))
+    ASSERT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), static_cast<int>(expected.size()))
         << "offers marked hidden: " << hidden;
-    for (int r = 0; r < form.DrvGrid().RowCount(); ++r) {
-      EXPECT_EQ(form.DrvGrid().Cell(0, r).Text, expected[static_cast<size_t>(r)]) << "row " << r;
-      // Each row draws its own device.
-      ui::TMainForm::TDrvRowLines lines;
-      ASSERT_TRUE(form.DrvRowLines(r, lines)) << "row " << r;
-      EXPECT_EQ(lines.Name, expected[static_cast<size_t>(r)]) << "row " << r;
+    for (int r = 0; r < test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)); ++r) {
+      EXPECT_EQ(test::GridRowName(test::Ctl(form.Hwnd(), ids::kDriverGrid), r), expected[static_cast<size_t>(r)]) << "row " << r;
+      // Each row reads as its own device, with its class and both versions.
+      const std::vector<std::wstring> lines = test::GridRowLines(test::Ctl(form.Hwnd(), ids::kDriverGrid), r);
+      ASSERT_EQ(lines.size(), 5u) << "row " << r;
+      EXPECT_NE(lines[1].find(lang::Msg(L"strrsCategory")), std::wstring::npos) << "row " << r;
+      EXPECT_NE(lines[2].find(lang::Msg(L"strrsUpdateToVersion")), std::wstring::npos) << "row " << r;
     }
     Shot(std::wstring(language.Code) + L"-results");
   }
+}
+
+// The ids of the program's own table; system controls number their inner parts above it.
+BOOL CALLBACK CountControlId(HWND w, LPARAM seen) {
+  const int id = GetDlgCtrlID(w);
+  if (id >= 100 && id < 1000) ++(*reinterpret_cast<std::map<int, int>*>(seen))[id];
+  return TRUE;
+}
+
+// Tests and assistive tools find a control by its id from the top-level window: each id names
+// exactly one window, and that window is the control a user works (the typing goes to the inner
+// system control of a framed one).
+TEST_F(MainWindow, EachControlIdNamesOneWindowOfTheRightKind) {
+  ui::TMainForm& form = Create();
+  std::map<int, int> seen;
+  EnumChildWindows(form.Hwnd(), CountControlId, reinterpret_cast<LPARAM>(&seen));
+  for (const auto& [id, count] : seen) EXPECT_EQ(count, 1) << "id " << id;
+  const struct {
+    int Id;
+    const wchar_t* Class;
+  } expected[] = {{ids::kClose, L"ZelButton"},           {ids::kSettingsLink, L"ZelLabel"},
+                  {ids::kOverviewPage, L"ZelPanel"},     {ids::kScanNow, L"ZelButton"},
+                  {ids::kClassGrid, L"ZelGrid"},         {ids::kDriverGrid, L"ZelGrid"},
+                  {ids::kUpdateAll, L"ZelButton"},       {ids::kRequestField + 0, L"ComboBox"},
+                  {ids::kRequestField + 4, L"Edit"},     {ids::kDeviceTree, L"SysTreeView32"},
+                  {ids::kDriverDetail + 3, L"ZelLabel"}, {ids::kToolButton + 1, L"ZelButton"},
+                  {ids::kSettingsCheck + 2, L"ZelPicture"}, {ids::kProxyField + 3, L"Edit"},
+                  {ids::kHiddenList, L"ListBox"},        {ids::kShowAgain, L"ZelButton"}};
+  for (const auto& e : expected) {
+    HWND w = test::Ctl(form.Hwnd(), e.Id);
+    ASSERT_NE(w, nullptr) << "id " << e.Id;
+    EXPECT_EQ(test::ClassOf(w), e.Class) << "id " << e.Id;
+  }
+}
+
+// The scanning page only shows a scan that runs: showing it starts none, a scan start shows it.
+TEST_F(MainWindow, ShowingTheScanningPageStartsNoScanAndAStartOverAScanIsRefused) {
+  ui::TMainForm& form = Open();
+  form.SetActivePage(1, 2, true);
+  EXPECT_EQ(test::ShownSubPage(form.Hwnd()), 2);
+  Pump(300);
+  EXPECT_FALSE(form.Busy());
+  form.SetActivePage(1, 1, true);
+  EXPECT_TRUE(form.ScanNow());
+  EXPECT_EQ(test::ShownSubPage(form.Hwnd()), 2);
+  EXPECT_TRUE(form.Busy());
+  EXPECT_FALSE(form.ScanNow());
+  EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
+  Pump(150);
+  EXPECT_EQ(test::ShownSubPage(form.Hwnd()), 3);
 }
 
 // Error dialogs a test expects: each one's text noted, then dismissed.
@@ -235,13 +288,13 @@ TEST_F(MainWindow, ScanEndRecordsTheDateAndShowsWhatTheAnswerHeld) {
     gExpectDialogs = false;
     EXPECT_EQ(gErrorDialogs.size(), c.Dialog ? 1u : 0u);
     EXPECT_GT(Machine().Settings.LastScanDatei, 0);
-    EXPECT_EQ(form.ShownSubPage(), c.SubPage);
+    EXPECT_EQ(test::ShownSubPage(form.Hwnd()), c.SubPage);
     EXPECT_EQ(GetFileAttributesW(report.c_str()) != INVALID_FILE_ATTRIBUTES, c.ReportKept);
     if (c.SubPage == 3) {
       // Every offer the count names is a row of the page.
       EXPECT_GT(Machine().Settings.odDrivers, 0);
-      EXPECT_EQ(form.DrvGrid().RowCount(), Machine().Settings.odDrivers);
-      EXPECT_EQ(form.DrvGrid().RowCount(), static_cast<int>(OffersInShowOrder(form.DrvList()).size()));
+      EXPECT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), Machine().Settings.odDrivers);
+      EXPECT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), static_cast<int>(OffersInShowOrder(form.DrvList()).size()));
     }
   }
   DeleteFileW(report.c_str());
@@ -258,7 +311,7 @@ TEST_F(MainWindow, AScanWithoutNetworkIsNotRepeatedByTheThreeDaySchedule) {
   ASSERT_TRUE(form.Busy());
   EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
   EXPECT_GT(Machine().Settings.LastScanDatei, 0);
-  EXPECT_EQ(form.ShownSubPage(), 1);
+  EXPECT_EQ(test::ShownSubPage(form.Hwnd()), 1);
   SendMessageW(form.Hwnd(), WM_TIMER, ui::kAutoScanTimerPermanent, 0);
   EXPECT_FALSE(form.Busy());
 }
@@ -274,7 +327,7 @@ TEST_F(MainWindow, PhoneSupportFollowsTheLastAnswer) {
   store.WriteFlag(L"ShowPhSupp", 0);
   FElevated = false;
   ui::TMainForm& form = Open();
-  EXPECT_FALSE(form.PhoneSupportShown());
+  EXPECT_FALSE(test::StyleVisible(test::Ctl(form.Hwnd(), ids::kPhoneSupport)));
 
   Faults("phsupp=1\nphsupp_number=+1-555-0142\n");
   Scan();
@@ -286,26 +339,26 @@ TEST_F(MainWindow, PhoneSupportFollowsTheLastAnswer) {
     ASSERT_NE(GetFileAttributesW(pictures[i].c_str()), INVALID_FILE_ATTRIBUTES) << "phsp" << i + 1 << ".png not kept";
     EXPECT_EQ(test::ReadFileBytes(pictures[i]), sent) << i + 1;
   }
-  EXPECT_TRUE(form.PhoneSupportShown());
-  EXPECT_EQ(form.PhoneSupportNumber(), L"+1-555-0142");
+  EXPECT_TRUE(test::StyleVisible(test::Ctl(form.Hwnd(), ids::kPhoneSupport)));
+  EXPECT_TRUE(test::StyleVisible(test::Ctl(form.Hwnd(), ids::kPhoneNumber)));
+  EXPECT_EQ(test::TextOf(form.Hwnd(), ids::kPhoneNumber), L"+1-555-0142");
   EXPECT_EQ(Machine().Settings.PhSuppNumber, L"+1-555-0142");
   Shot(L"en1-results-phone");
-  form.CurrSubPg = 1;
   form.SetActivePage(1, 1, true);
   Shot(L"en1-overview-phone");
 
   // The next start shows it from the kept picture before any scan; a picture that does not
   // decode is not shown.
-  EXPECT_TRUE(Create().PhoneSupportShown());
+  EXPECT_TRUE(test::StyleVisible(test::Ctl(Create().Hwnd(), ids::kPhoneSupport)));
   test::WriteFileBytes(pictures[0], "not a picture");
-  EXPECT_FALSE(Create().PhoneSupportShown());
+  EXPECT_FALSE(test::StyleVisible(test::Ctl(Create().Hwnd(), ids::kPhoneSupport)));
 
   ui::TMainForm& again = Open();
   Faults("");
   Scan();
   EXPECT_EQ(store.ReadFlag(L"ShowPhSupp"), 0);
-  EXPECT_FALSE(again.PhoneSupportShown());
-  EXPECT_FALSE(Create().PhoneSupportShown());
+  EXPECT_FALSE(test::StyleVisible(test::Ctl(again.Hwnd(), ids::kPhoneSupport)));
+  EXPECT_FALSE(test::StyleVisible(test::Ctl(Create().Hwnd(), ids::kPhoneSupport)));
   for (const std::wstring& p : pictures) DeleteFileW(p.c_str());
 }
 
@@ -322,10 +375,10 @@ TEST_F(MainWindow, AnElevatedRunNeitherWritesNorShowsPhoneSupportPictures) {
   store.WriteFlag(L"ShowPhSupp", 1);
   FElevated = true;
   ui::TMainForm& form = Open();
-  EXPECT_FALSE(form.PhoneSupportShown());
+  EXPECT_FALSE(test::StyleVisible(test::Ctl(form.Hwnd(), ids::kPhoneSupport)));
   Faults("phsupp=1\n");
   Scan();
-  EXPECT_FALSE(form.PhoneSupportShown());
+  EXPECT_FALSE(test::StyleVisible(test::Ctl(form.Hwnd(), ids::kPhoneSupport)));
   EXPECT_EQ(GetFileAttributesW(pictures[1].c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(test::ReadFileBytes(pictures[0]), left);
   for (const std::wstring& p : pictures) DeleteFileW(p.c_str());
@@ -391,10 +444,9 @@ TEST_F(MainWindow, UnderWindowsXpJapaneseIsDrawnInTheJapaneseFace) {
   Shot(L"ja17-xp-overview");
   Faults("phsupp=1\n");
   Scan();
-  ASSERT_EQ(form.ShownSubPage(), 3);
-  EXPECT_TRUE(form.PhoneSupportShown());
+  ASSERT_EQ(test::ShownSubPage(form.Hwnd()), 3);
+  EXPECT_TRUE(test::StyleVisible(test::Ctl(form.Hwnd(), ids::kPhoneSupport)));
   Shot(L"ja17-xp-results");
-  form.CurrSubPg = 1;
   form.SetActivePage(1, 1, true);
   Shot(L"ja17-xp-overview-phone");
   ASSERT_TRUE(lang::SetActiveLanguage(1));
@@ -437,7 +489,7 @@ TEST_F(MainWindow, UnreachableServiceAsksRetryThenCancelAndShowsNoError) {
   KillTimer(nullptr, timer);
   EXPECT_EQ(gPrompts, 2);
   // Error 9 is the user's own Cancel: no error dialog, back to the overview.
-  EXPECT_EQ(form.ShownSubPage(), 1);
+  EXPECT_EQ(test::ShownSubPage(form.Hwnd()), 1);
   EXPECT_GT(Machine().Settings.LastScanDatei, 0);
 }
 
@@ -459,20 +511,20 @@ TEST_F(MainWindow, LoadResultsWithoutAUsableSavedListOpensEmptyResults) {
     sw.Lr = true;
     sw.Ai = true;
     ui::TMainForm& form = Open(sw);
-    EXPECT_EQ(form.ShownPage(), 1);
-    EXPECT_EQ(form.ShownSubPage(), 3);
-    EXPECT_EQ(form.DrvGrid().RowCount(), 0);
+    EXPECT_EQ(test::ShownPage(form.Hwnd()), 1);
+    EXPECT_EQ(test::ShownSubPage(form.Hwnd()), 3);
+    EXPECT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), 0);
     EXPECT_EQ(Machine().Settings.odDrivers, 0);
     // Said plainly on the page, and the install schedule is never armed.
     EXPECT_FALSE(lang::Msg(L"strrsNoSavedResults").empty());
-    EXPECT_EQ(form.ResultsNote(), lang::Msg(L"strrsNoSavedResults"));
+    EXPECT_EQ(test::ShownText(form.Hwnd(), ids::kResultsNote), lang::Msg(L"strrsNoSavedResults"));
     EXPECT_FALSE(KillTimer(form.Hwnd(), ui::kAutoDrvInstallTimer));
     // A scan that lists offers leaves no such note behind.
     if (c.Content) {
       form.SetActivePage(1, 1, false);
       Scan();
-      ASSERT_EQ(form.ShownSubPage(), 3);
-      EXPECT_EQ(form.ResultsNote(), L"");
+      ASSERT_EQ(test::ShownSubPage(form.Hwnd()), 3);
+      EXPECT_EQ(test::ShownText(form.Hwnd(), ids::kResultsNote), L"");
     }
     FForm.reset();
   }
@@ -482,17 +534,17 @@ TEST_F(MainWindow, LoadResultsWithoutAUsableSavedListOpensEmptyResults) {
 TEST_F(MainWindow, SavedResultsAreListedAfterARestart) {
   ui::TMainForm& form = Open();
   Scan();
-  ASSERT_EQ(form.ShownSubPage(), 3);
-  const int offers = form.DrvGrid().RowCount();
+  ASSERT_EQ(test::ShownSubPage(form.Hwnd()), 3);
+  const int offers = test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid));
   const std::wstring saved = Machine().Vars.PTmpDir + L"\\devlist.xml";
   SaveDevListXML(form.DrvList(), false, saved);
   FForm.reset();
   TStartSwitches sw;
   sw.Lr = true;
   ui::TMainForm& again = Open(sw);
-  EXPECT_EQ(again.ShownSubPage(), 3);
-  EXPECT_EQ(again.DrvGrid().RowCount(), offers);
-  EXPECT_EQ(again.ResultsNote(), L"");
+  EXPECT_EQ(test::ShownSubPage(again.Hwnd()), 3);
+  EXPECT_EQ(test::GridRows(test::Ctl(again.Hwnd(), ids::kDriverGrid)), offers);
+  EXPECT_EQ(test::ShownText(again.Hwnd(), ids::kResultsNote), L"");
   DeleteFileW(saved.c_str());
 }
 
@@ -503,24 +555,26 @@ TEST_F(MainWindow, HidingAnOfferFromItsRowTakesItOutOfTheResultsAndTheCounts) {
   const THiddenOffers hidden(TSettingsStore::Of(Machine().Settings));
   hidden.UnhideAll();
   Scan();
-  ASSERT_EQ(form.ShownSubPage(), 3);
-  const int offers = form.DrvGrid().RowCount();
+  ASSERT_EQ(test::ShownSubPage(form.Hwnd()), 3);
+  const int offers = test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid));
   ASSERT_GE(offers, 2);
   EXPECT_EQ(Machine().Settings.odDrivers, offers);
-  const std::wstring name = form.DrvGrid().Cell(0, 0).Text;
-  // The list counts its positions from 1, as the row's object does.
-  const std::wstring uid = form.DrvList()[static_cast<int>(form.DrvGrid().Cell(0, 0).Object)].DeviceUID;
+  const std::wstring name = test::GridRowName(test::Ctl(form.Hwnd(), ids::kDriverGrid), 0);
+  const TDrvRec* shown = test::OfferOfRow(form.DrvList(), 0);
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(shown->DevName, name);
+  const std::wstring uid = shown->DeviceUID;
 
   // A click on the row's update button area does not hide; a click on the link does.
-  RECT cell = form.DrvGrid().CellRect(2, 0);
+  RECT cell = test::GridCellRect(test::Ctl(form.Hwnd(), ids::kDriverGrid), 2, 0);
   const LPARAM onLink = MAKELPARAM(cell.left + 20, cell.top + 50);
-  SendMessageW(form.DrvGrid().Hwnd(), WM_MOUSEMOVE, 0, onLink);
-  SendMessageW(form.DrvGrid().Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, onLink);
-  SendMessageW(form.DrvGrid().Hwnd(), WM_LBUTTONUP, 0, onLink);
+  SendMessageW(test::Ctl(form.Hwnd(), ids::kDriverGrid), WM_MOUSEMOVE, 0, onLink);
+  SendMessageW(test::Ctl(form.Hwnd(), ids::kDriverGrid), WM_LBUTTONDOWN, MK_LBUTTON, onLink);
+  SendMessageW(test::Ctl(form.Hwnd(), ids::kDriverGrid), WM_LBUTTONUP, 0, onLink);
   Pump(100);
-  EXPECT_EQ(form.DrvGrid().RowCount(), offers - 1);
+  EXPECT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), offers - 1);
   EXPECT_EQ(Machine().Settings.odDrivers, offers - 1);
-  for (int r = 0; r < form.DrvGrid().RowCount(); ++r) EXPECT_NE(form.DrvGrid().Cell(0, r).Text, name);
+  for (int r = 0; r < test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)); ++r) EXPECT_NE(test::GridRowName(test::Ctl(form.Hwnd(), ids::kDriverGrid), r), name);
   std::vector<THiddenOffer> list = hidden.List();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].DeviceUID, uid);
@@ -528,18 +582,18 @@ TEST_F(MainWindow, HidingAnOfferFromItsRowTakesItOutOfTheResultsAndTheCounts) {
 
   form.SetActivePage(1, 1, true);
   Scan();
-  EXPECT_EQ(form.DrvGrid().RowCount(), offers - 1);
+  EXPECT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), offers - 1);
   EXPECT_EQ(Machine().Settings.odDrivers, offers - 1);
 
   EXPECT_TRUE(hidden.Unhide(uid));
   form.SetActivePage(1, 1, true);
   Scan();
-  EXPECT_EQ(form.DrvGrid().RowCount(), offers);
+  EXPECT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), offers);
 }
 
 TEST_F(MainWindow, CloseGoesToTheTrayAndTheTrayBringsItBack) {
   ui::TMainForm& form = Open();
-  SendMessageW(form.CloseButton(), BM_CLICK, 0, 0);
+  SendMessageW(test::Ctl(form.Hwnd(), ids::kClose), BM_CLICK, 0, 0);
   EXPECT_FALSE(IsWindowVisible(form.Hwnd()));
   EXPECT_FALSE(form.RestoredFromTray);
   SendMessageW(form.Hwnd(), WM_COMMAND, ui::kCmdTrayShow, 0);
@@ -563,7 +617,7 @@ TEST_F(MainWindow, SettingsAreWrittenWhenTheSessionEnds) {
 
 TEST_F(MainWindow, ExitFromTheTrayWhileAScanRunsStopsTheWorkerFirst) {
   ui::TMainForm& form = Open();
-  SendMessageW(form.ScanButton(), BM_CLICK, 0, 0);
+  SendMessageW(test::Ctl(form.Hwnd(), ids::kScanNow), BM_CLICK, 0, 0);
   ASSERT_TRUE(form.Busy());
   Pump(200);
   SendMessageW(form.Hwnd(), WM_COMMAND, ui::kCmdTrayExit, 0);
@@ -607,7 +661,7 @@ TEST_F(MainWindow, ScheduledScanInTheTrayShowsABalloonAndNoDialog) {
     TStartSwitches sw;
     sw.Ot = sw.As = sw.Ss = c.StartedInTray;
     ui::TMainForm& form = Open(sw);
-    if (!c.StartedInTray) SendMessageW(form.CloseButton(), BM_CLICK, 0, 0);
+    if (!c.StartedInTray) SendMessageW(test::Ctl(form.Hwnd(), ids::kClose), BM_CLICK, 0, 0);
     ASSERT_FALSE(IsWindowVisible(form.Hwnd()));
     const int balloons = form.Tray().BalloonCount();
     SendMessageW(form.Hwnd(), WM_TIMER, c.Timer, 0);
@@ -620,7 +674,7 @@ TEST_F(MainWindow, ScheduledScanInTheTrayShowsABalloonAndNoDialog) {
       EXPECT_EQ(form.Tray().BalloonCount(), balloons + 1);
       EXPECT_EQ(form.Tray().LastBalloonText(),
                 lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(Machine().Settings.odDrivers));
-      EXPECT_EQ(form.ShownSubPage(), 3);
+      EXPECT_EQ(test::ShownSubPage(form.Hwnd()), 3);
     } else {
       EXPECT_EQ(form.Tray().BalloonCount(), balloons);
       EXPECT_GT(Machine().Settings.LastScanDatei, 0);
@@ -648,7 +702,7 @@ TEST_F(MainWindow, OwnerCountsAreSteadyOverTenScans) {
     SCOPED_TRACE(scan);
     form.SetActivePage(1, 1, false);
     Scan();
-    ASSERT_EQ(form.ShownSubPage(), 3);
+    ASSERT_EQ(test::ShownSubPage(form.Hwnd()), 3);
     std::vector<LONG> now;
     for (int k = 0; k < static_cast<int>(TLiveKind::Count_); ++k) now.push_back(LiveCount(static_cast<TLiveKind>(k)));
     if (scan == 1) first = now;
@@ -695,7 +749,7 @@ TEST_F(MainWindow, RightClickOnAboutWithShiftAltCtrlSwitchesToDebugMode) {
     keys[VK_MENU] = c.Alt ? 0x80 : 0;
     keys[VK_CONTROL] = c.Ctrl ? 0x80 : 0;
     SetKeyboardState(keys);
-    SendMessageW(form.AboutLink(), c.Button, 0, MAKELPARAM(5, 5));
+    SendMessageW(test::Ctl(form.Hwnd(), ids::kAboutLink), c.Button, 0, MAKELPARAM(5, 5));
     keys[VK_SHIFT] = keys[VK_MENU] = keys[VK_CONTROL] = 0;
     SetKeyboardState(keys);
     Pump(100);

@@ -14,6 +14,7 @@
 #include "core/text/Convert.h"
 #include "core/win/LiveCount.h"
 #include "tests/gallery/Shot.h"
+#include "tests/mainwin/MainFind.h"
 #include "tests/mainwin/MainMachine.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestKit.h"
@@ -24,6 +25,7 @@
 namespace zel {
 namespace {
 
+namespace ids = ui::ids;
 using test::Machine;
 using test::Pump;
 using test::PumpUntil;
@@ -91,8 +93,6 @@ class MainGrids : public ::testing::Test {
     }
     SortDrvListByShowOrder(list);
     Machine().Settings.odDrivers = offers;
-    FForm->CurrPg = 1;
-    FForm->CurrSubPg = 3;
     FForm->SetActivePage(1, 3, true);
     RedrawWindow(FForm->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Pump(50);
@@ -147,14 +147,19 @@ TEST_F(MainGrids, EachResultsRowDrawsItsOwnOfferedDevice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     ShowResults(c.Devices);
-    ASSERT_EQ(form.ShownSubPage(), 3);
-    EXPECT_EQ(form.DrvGrid().RowCount(), static_cast<int>(c.Rows.size()));
+    ASSERT_EQ(test::ShownSubPage(form.Hwnd()), 3);
+    EXPECT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), static_cast<int>(c.Rows.size()));
     for (size_t r = 0; r < c.Rows.size(); ++r) {
-      ui::TMainForm::TDrvRowLines lines;
-      EXPECT_TRUE(form.DrvRowLines(static_cast<int>(r), lines)) << "row " << r;
-      EXPECT_EQ(lines.Name, c.Rows[r].Name) << "row " << r;
-      EXPECT_EQ(lines.Versions[3], std::wstring(c.Rows[r].Offered) + L" (6/2/2025)") << "row " << r;
-      EXPECT_EQ(lines.Versions[1], L"1.0.0.1 (3/1/2019)") << "row " << r;
+      // Name, class, the version line, the button, the link under it.
+      const std::vector<std::wstring> lines =
+          test::GridRowLines(test::Ctl(form.Hwnd(), ids::kDriverGrid), static_cast<int>(r));
+      ASSERT_EQ(lines.size(), 5u) << "row " << r;
+      EXPECT_EQ(lines[0], c.Rows[r].Name) << "row " << r;
+      const std::wstring installed = L"1.0.0.1 (3/1/2019)";
+      const std::wstring offered = std::wstring(c.Rows[r].Offered) + L" (6/2/2025)";
+      EXPECT_EQ(lines[2], lang::Msg(L"strrsInstalledVersion") + L" " + installed + L" " +
+                              lang::Msg(L"strrsUpdateToVersion") + L" " + offered)
+          << "row " << r;
     }
   }
 }
@@ -173,20 +178,20 @@ int DarkPixels(const test::TRender& render, const RECT& area) {
 
 TEST_F(MainGrids, EveryClassRowOfARealScanDrawsItsName) {
   ui::TMainForm& form = Open();
-  SendMessageW(form.ScanButton(), BM_CLICK, 0, 0);
+  SendMessageW(test::Ctl(form.Hwnd(), ids::kScanNow), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
   Pump(100);
   // The scan selected each class row as it came, so the last one is in view.
-  const ui::TStringGrid& grid = form.ClassGrid();
-  const int last = grid.RowCount() - 1;
+  HWND grid = test::Ctl(form.Hwnd(), ids::kClassGrid);
+  const int last = test::GridRows(grid) - 1;
   ASSERT_GT(last, 2);
-  ASSERT_GE(last, grid.TopRow());
-  test::TRender render(grid.Hwnd());
-  for (int r = grid.TopRow(); r <= last; ++r) {
-    const RECT cell = grid.CellRect(0, r);
+  ASSERT_GE(last, test::GridTopRow(grid));
+  test::TRender render(grid);
+  for (int r = test::GridTopRow(grid); r <= last; ++r) {
+    const RECT cell = test::GridCellRect(grid, 0, r);
     if (cell.bottom > render.Height()) break;
     EXPECT_GT(DarkPixels(render, RECT{cell.left + 61, cell.top + 8, cell.left + 361, cell.top + 30}), 20)
-        << "row " << r << " of " << last + 1 << ": " << WideToUtf8(grid.Cell(0, r).Text);
+        << "row " << r << " of " << last + 1 << ": " << WideToUtf8(test::GridRowName(grid, r));
   }
 }
 
@@ -207,7 +212,7 @@ TEST_F(MainGrids, RowsInThreeLanguagesReleaseNoFontTheirDCStillHolds) {
     SCOPED_TRACE(language.Id);
     ASSERT_TRUE(lang::SetActiveLanguage(language.Id));
     ShowResults(devices);
-    EXPECT_EQ(form.DrvGrid().RowCount(), 3);
+    EXPECT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), 3);
     EXPECT_EQ(LiveCount(TLiveKind::GdiReleasedWhileSelected), before);
     Shot(std::wstring(language.Code) + L"-results-arranged");
   }
@@ -228,14 +233,14 @@ int CaptionTop(const test::TRender& render, const RECT& cell) {
 TEST_F(MainGrids, RowButtonCaptionSitsAsLowAsTheLanguageSays) {
   ui::TMainForm& form = Open();
   ShowResults({Device(L"AMD Radeon RX 580", L"31.0.21029.1", L"1")});
-  const RECT cell = form.DrvGrid().CellRect(2, 0);
-  const int top = CaptionTop(test::TRender(form.DrvGrid().Hwnd()), cell);
+  const RECT cell = test::GridCellRect(test::Ctl(form.Hwnd(), ids::kDriverGrid), 2, 0);
+  const int top = CaptionTop(test::TRender(test::Ctl(form.Hwnd(), ids::kDriverGrid)), cell);
   ASSERT_GT(top, 0);
   test::TTempDir dir;
   test::WriteFileBytes(dir.File(L"forms.sil"), "@language 1 en\n[TMainForm]\nts6SgDrvList.CaptionTop = 3\n");
   EXPECT_EQ(lang::LoadOverrideFiles(dir.Path() + L"\\"), L"");
-  form.DrvGrid().Invalidate();
-  EXPECT_EQ(CaptionTop(test::TRender(form.DrvGrid().Hwnd()), cell), top + 3);
+  InvalidateRect(test::Ctl(form.Hwnd(), ids::kDriverGrid), nullptr, TRUE);
+  EXPECT_EQ(CaptionTop(test::TRender(test::Ctl(form.Hwnd(), ids::kDriverGrid)), cell), top + 3);
   // English as built again, for the tests after this one.
   test::WriteFileBytes(dir.File(L"forms.sil"), "@language 1 en\n[TMainForm]\nts6SgDrvList.CaptionTop = 0\n");
   EXPECT_EQ(lang::LoadOverrideFiles(dir.Path() + L"\\"), L"");
@@ -263,7 +268,7 @@ TEST_F(MainGrids, AboutFromTheFooterAndTheTrayShowsTheProgramsVersion) {
   struct {
     const char* Name;
     std::function<void()> Open;
-  } cases[] = {{"footer link", [&] { SendMessageW(form.AboutLink(), BM_CLICK, 0, 0); }},
+  } cases[] = {{"footer link", [&] { SendMessageW(test::Ctl(form.Hwnd(), ids::kAboutLink), BM_CLICK, 0, 0); }},
                {"tray menu", [&] { SendMessageW(form.Hwnd(), WM_COMMAND, ui::kCmdTrayAbout, 0); }}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -296,7 +301,7 @@ TEST_F(MainGrids, AnInstallThatCannotStartSaysWhyInTheUsersScript) {
   ShowResults({Device(L"AMD Radeon RX 580", L"31.0.21029.1", L"1")});
   gErrors.clear();
   const UINT_PTR timer = SetTimer(nullptr, 0, 50, NoteAndCloseError);
-  SendMessageW(form.UpdateAllButton(), BM_CLICK, 0, 0);
+  SendMessageW(test::Ctl(form.Hwnd(), ids::kUpdateAll), BM_CLICK, 0, 0);
   KillTimer(nullptr, timer);
   ASSERT_EQ(gErrors.size(), 1u);
   EXPECT_NE(gErrors[0].find(why), std::wstring::npos) << WideToUtf8(gErrors[0]);

@@ -17,6 +17,7 @@
 #include "devices/DeviceModules.h"
 #include "scan/HiddenOffers.h"
 #include "tests/gallery/Shot.h"
+#include "tests/mainwin/MainFind.h"
 #include "tests/mainwin/MainMachine.h"
 #include "tests/service/ForwardingProxy.h"
 #include "tests/support/TestSupport.h"
@@ -27,6 +28,7 @@
 namespace zel {
 namespace {
 
+namespace ids = ui::ids;
 using test::Machine;
 using test::Pump;
 using test::PumpUntil;
@@ -162,7 +164,7 @@ class Pages : public ::testing::Test {
   void FillRequest(const std::wstring& group, const std::wstring& vendor, const std::wstring& model,
                    const std::wstring& os, const std::wstring& descr) {
     const std::wstring values[5] = {group, vendor, model, os, descr};
-    for (int i = 0; i < 5; ++i) Type(FForm->RequestField(i), values[i]);
+    for (int i = 0; i < 5; ++i) Type(test::Ctl(FForm->Hwnd(), ids::kRequestField + i), values[i]);
   }
 
   std::unique_ptr<ui::TMainForm> FForm;
@@ -190,7 +192,7 @@ class TRecordingLauncher : public TLauncher {
 TEST_F(Pages, DriverRequestChecksItsFieldsAndTheServiceRecordsAGoodOne) {
   ui::TMainForm& form = Open();
   form.SetActivePage(2, 1, true);
-  ASSERT_EQ(form.ShownPage(), 2);
+  ASSERT_EQ(test::ShownPage(form.Hwnd()), 2);
   const int before = DriverRequestsRecorded();
   struct {
     const char* Name;
@@ -202,12 +204,12 @@ TEST_F(Pages, DriverRequestChecksItsFieldsAndTheServiceRecordsAGoodOne) {
     gDialogs.clear();
     FillRequest(L"Sound Card", c.Missing == 1 ? L"" : L"Acme", L"X-1", c.Missing == 3 ? L"" : L"Windows 7 64-bit",
                 c.Descr);
-    Click(form.RequestButton());
+    Click(test::Ctl(form.Hwnd(), ids::kRequestSend));
     ASSERT_EQ(gDialogs.size(), 1u);
     EXPECT_EQ(gDialogs[0], lang::Msg(L"strrsFillAllFields"));
     // Nothing sent, nothing cleared.
     EXPECT_EQ(DriverRequestsRecorded(), before);
-    EXPECT_EQ(TextOf(form.RequestField(2)), L"X-1");
+    EXPECT_EQ(TextOf(test::Ctl(form.Hwnd(), ids::kRequestField + 2)), L"X-1");
   }
   // Two empty lines join to a single comma: filled. Lines with blanks or quotes are quoted.
   struct {
@@ -219,7 +221,7 @@ TEST_F(Pages, DriverRequestChecksItsFieldsAndTheServiceRecordsAGoodOne) {
     SCOPED_TRACE(c.Joined);
     gDialogs.clear();
     FillRequest(L"Sound Card", L"Acme Audio", L"X-1", L"Windows 7 64-bit", c.Memo);
-    Click(form.RequestButton());
+    Click(test::Ctl(form.Hwnd(), ids::kRequestSend));
     ASSERT_EQ(gDialogs.size(), 1u);
     EXPECT_EQ(gDialogs[0], lang::Msg(L"strrsSubmitRequestSuccess"));
     EXPECT_EQ(DriverRequestsRecorded(), ++sent);
@@ -228,26 +230,26 @@ TEST_F(Pages, DriverRequestChecksItsFieldsAndTheServiceRecordsAGoodOne) {
     EXPECT_NE(text.find("Windows 7 64-bit"), std::string::npos);
     EXPECT_NE(text.find(std::string("<ddescr>") + c.Joined + "</ddescr>"), std::string::npos) << text;
     // The fields stay after a success.
-    EXPECT_EQ(TextOf(form.RequestField(1)), L"Acme Audio");
+    EXPECT_EQ(TextOf(test::Ctl(form.Hwnd(), ids::kRequestField + 1)), L"Acme Audio");
   }
   // The service's own error is shown with its codes and not repeated.
   Faults("errcode=7\nerrmsg=Request refused\ninterrcode=3\n");
   gDialogs.clear();
-  Click(form.RequestButton());
+  Click(test::Ctl(form.Hwnd(), ids::kRequestSend));
   ASSERT_EQ(gDialogs.size(), 1u);
   EXPECT_EQ(gDialogs[0], L"Request refused\r\n" + lang::Msg(L"strrsErrorCode") + L" 7 (3)");
   // Unreachable: the warning until Cancel; the page stays filled.
   Faults("refuse=1\n");
   gDialogs.clear();
   gAnswerCancel = true;
-  Click(form.RequestButton());
+  Click(test::Ctl(form.Hwnd(), ids::kRequestSend));
   ASSERT_EQ(gDialogs.size(), 1u);
   EXPECT_EQ(gDialogs[0], lang::Msg(L"strrsNeedInternet"));
-  EXPECT_EQ(TextOf(form.RequestField(2)), L"X-1");
+  EXPECT_EQ(TextOf(test::Ctl(form.Hwnd(), ids::kRequestField + 2)), L"X-1");
   // Leaving the page and coming back clears every field.
   form.SetActivePage(1, 1, false);
   form.SetActivePage(2, 1, false);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(TextOf(form.RequestField(i)), L"") << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(TextOf(test::Ctl(form.Hwnd(), ids::kRequestField + i)), L"") << i;
 }
 
 // The tree's nodes as (level, text, data) in display order.
@@ -286,10 +288,10 @@ TEST_F(Pages, BackupTreeListsClassesAndDevicesAndShowsTheDriverUnderTheMouse) {
   first.DriverVersion = L"1.2.3.4";
   first.DriverDate = L"5-6-2020";
   form.SetActivePage(3, 1, true);
-  ASSERT_EQ(form.ShownPage(), 3);
+  ASSERT_EQ(test::ShownPage(form.Hwnd()), 3);
   ASSERT_FALSE(form.Busy());
   form.FillBackupTree();
-  HWND tree = form.BackupTree();
+  HWND tree = test::Ctl(form.Hwnd(), ids::kDeviceTree);
   std::vector<TNode> nodes;
   WalkTree(tree, TreeView_GetRoot(tree), 0, nodes);
   ASSERT_FALSE(nodes.empty());
@@ -318,7 +320,18 @@ TEST_F(Pages, BackupTreeListsClassesAndDevicesAndShowsTheDriverUnderTheMouse) {
     SendMessageW(tree, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2));
     Pump(20);
   };
-  const COLORREF grey = RGB(0x88, 0x88, 0x88);
+  // The detail labels as the screen shows them: grey text has no pixel darker than its grey,
+  // the device's own text (window text colour) has.
+  auto darkest = [&](int i) {
+    HWND label = test::Ctl(form.Hwnd(), ids::kDriverDetail + i);
+    RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const test::TImage image = test::CaptureWindow(label);
+    int dark = 255;
+    for (DWORD p : image.Pixels)
+      dark = std::min(dark, static_cast<int>(std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF})));
+    return dark;
+  };
+  auto grey = [&](int i) { return darkest(i) >= 0x70 && darkest(i) <= 0x90; };
   // The first device of the list: its node is the first level-2 node whose text is its name.
   const auto firstNode = std::find_if(nodes.begin(), nodes.end(), [&](const TNode& n) {
     return n.Level == 2 && n.Text == first.DevName;
@@ -326,18 +339,18 @@ TEST_F(Pages, BackupTreeListsClassesAndDevicesAndShowsTheDriverUnderTheMouse) {
   ASSERT_NE(firstNode, nodes.end());
   TreeView_EnsureVisible(tree, firstNode->Item);
   hover(firstNode->Item);
-  EXPECT_EQ(form.BackupDetail(0).Text(), L"Acme Provider");
-  EXPECT_EQ(form.BackupDetail(1).Text(), L"1.2.3.4");
-  EXPECT_EQ(form.BackupDetail(2).Text(), L"5-6-2020");
-  EXPECT_FALSE(form.BackupDetail(3).Text().empty());
-  EXPECT_NE(form.BackupDetail(0).Color(), grey);
+  EXPECT_EQ(test::TextOf(form.Hwnd(), ids::kDriverDetail + 0), L"Acme Provider");
+  EXPECT_EQ(test::TextOf(form.Hwnd(), ids::kDriverDetail + 1), L"1.2.3.4");
+  EXPECT_EQ(test::TextOf(form.Hwnd(), ids::kDriverDetail + 2), L"5-6-2020");
+  EXPECT_FALSE(test::TextOf(form.Hwnd(), ids::kDriverDetail + 3).empty());
+  EXPECT_LT(darkest(0), 0x50);
   // The computer and a class node: the hint and dashes, in grey.
   for (HTREEITEM item : {nodes[0].Item, lonelyNode->Item}) {
     TreeView_EnsureVisible(tree, item);
     hover(item);
-    EXPECT_EQ(form.BackupDetail(0).Text(), lang::Msg(L"strrsPleaseSelectDriver"));
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(form.BackupDetail(i).Text(), L"-");
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(form.BackupDetail(i).Color(), grey);
+    EXPECT_EQ(test::TextOf(form.Hwnd(), ids::kDriverDetail + 0), lang::Msg(L"strrsPleaseSelectDriver"));
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(test::TextOf(form.Hwnd(), ids::kDriverDetail + i), L"-");
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(grey(i)) << i << ": " << darkest(i);
   }
   // A click neither selects nor focuses.
   RECT r{};
@@ -361,24 +374,23 @@ TEST_F(Pages, SettingsAreStoredAtOnceOnOkAndCancelStoresNothing) {
   s.ProxyPassw = L"oldpass";
   s.AutoRun = true;
   s.CloseToTray = true;
-  Click(form.SettingsLink());
-  ASSERT_EQ(form.ShownPage(), 5);
-  EXPECT_EQ(form.CurrPg, 1);
-  EXPECT_EQ(TextOf(form.SettingsField(0)), L"old.example");
-  EXPECT_EQ(form.SettingsCheckState(0), 1);
-  EXPECT_EQ(form.SettingsCheckState(2), 0);
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsLink));
+  ASSERT_EQ(test::ShownPage(form.Hwnd()), 5);
+  EXPECT_EQ(TextOf(test::Ctl(form.Hwnd(), ids::kProxyField + 0)), L"old.example");
+  EXPECT_EQ((test::Checked(form.Hwnd(), ids::kSettingsCheck + 0) ? 1 : 0), 1);
+  EXPECT_EQ((test::Checked(form.Hwnd(), ids::kSettingsCheck + 2) ? 1 : 0), 0);
   // The password field shows stars.
-  EXPECT_EQ(SendMessageW(form.SettingsField(3), EM_GETPASSWORDCHAR, 0, 0), L'*');
+  EXPECT_EQ(SendMessageW(test::Ctl(form.Hwnd(), ids::kProxyField + 3), EM_GETPASSWORDCHAR, 0, 0), L'*');
 
   // Untick the start with Windows; a port of letters is stored as typed.
-  Click(form.SettingsCheckBox(0));
-  Click(form.SettingsCheckBox(1));
-  Type(form.SettingsField(0), L"proxy.example");
-  Type(form.SettingsField(1), L"abc");
-  Type(form.SettingsField(2), L"user");
-  Type(form.SettingsField(3), L"s3cret-Pw");
-  Click(form.SettingsOK());
-  EXPECT_EQ(form.ShownPage(), 1);
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsCheck + 0));
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsCheck + 1));
+  Type(test::Ctl(form.Hwnd(), ids::kProxyField + 0), L"proxy.example");
+  Type(test::Ctl(form.Hwnd(), ids::kProxyField + 1), L"abc");
+  Type(test::Ctl(form.Hwnd(), ids::kProxyField + 2), L"user");
+  Type(test::Ctl(form.Hwnd(), ids::kProxyField + 3), L"s3cret-Pw");
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsOK));
+  EXPECT_EQ(test::ShownPage(form.Hwnd()), 1);
   EXPECT_FALSE(s.AutoRun);
   EXPECT_FALSE(s.CloseToTray);
   EXPECT_EQ(s.ProxyPort, L"abc");
@@ -407,19 +419,19 @@ TEST_F(Pages, SettingsAreStoredAtOnceOnOkAndCancelStoresNothing) {
   }
 
   // Ticking it again writes the entry at once.
-  Click(form.SettingsLink());
-  EXPECT_EQ(form.SettingsCheckState(0), 0);
-  Click(form.SettingsCheckBox(0));
-  Click(form.SettingsOK());
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsLink));
+  EXPECT_EQ((test::Checked(form.Hwnd(), ids::kSettingsCheck + 0) ? 1 : 0), 0);
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsCheck + 0));
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsOK));
   EXPECT_TRUE(s.AutoRun);
   EXPECT_TRUE(RunEntryExists());
 
   // Cancel after changing everything: nothing changes, and reopening shows the old values.
-  Click(form.SettingsLink());
-  for (int i = 0; i < 3; ++i) Click(form.SettingsCheckBox(i));
-  for (int i = 0; i < 4; ++i) Type(form.SettingsField(i), L"changed");
-  Click(form.SettingsCancel());
-  EXPECT_EQ(form.ShownPage(), 1);
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsLink));
+  for (int i = 0; i < 3; ++i) Click(test::Ctl(form.Hwnd(), ids::kSettingsCheck + i));
+  for (int i = 0; i < 4; ++i) Type(test::Ctl(form.Hwnd(), ids::kProxyField + i), L"changed");
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsCancel));
+  EXPECT_EQ(test::ShownPage(form.Hwnd()), 1);
   EXPECT_TRUE(s.AutoRun);
   EXPECT_EQ(s.ProxyHost, L"proxy.example");
   stored = s;
@@ -427,11 +439,11 @@ TEST_F(Pages, SettingsAreStoredAtOnceOnOkAndCancelStoresNothing) {
   ReadStoredSettings(stored);
   EXPECT_EQ(stored.ProxyHost, L"proxy.example");
   EXPECT_TRUE(RunEntryExists());
-  Click(form.SettingsLink());
-  EXPECT_EQ(TextOf(form.SettingsField(0)), L"proxy.example");
-  EXPECT_EQ(TextOf(form.SettingsField(3)), L"s3cret-Pw");
-  EXPECT_EQ(form.SettingsCheckState(0), 1);
-  Click(form.SettingsCancel());
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsLink));
+  EXPECT_EQ(TextOf(test::Ctl(form.Hwnd(), ids::kProxyField + 0)), L"proxy.example");
+  EXPECT_EQ(TextOf(test::Ctl(form.Hwnd(), ids::kProxyField + 3)), L"s3cret-Pw");
+  EXPECT_EQ((test::Checked(form.Hwnd(), ids::kSettingsCheck + 0) ? 1 : 0), 1);
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsCancel));
   s.ProxyHost = s.ProxyPort = s.ProxyLogin = s.ProxyPassw = L"";
   s.CloseToTray = true;
 }
@@ -439,16 +451,16 @@ TEST_F(Pages, SettingsAreStoredAtOnceOnOkAndCancelStoresNothing) {
 TEST_F(Pages, TheProxyOfTheSettingsPageCarriesScanAndDriverRequest) {
   test::TForwardingProxy proxy;
   ui::TMainForm& form = Open();
-  Click(form.SettingsLink());
-  if (form.SettingsCheckState(2) == 0) Click(form.SettingsCheckBox(2));
-  Type(form.SettingsField(0), L"127.0.0.1");
-  Type(form.SettingsField(1), std::to_wstring(proxy.Port()));
-  Type(form.SettingsField(2), L"");
-  Type(form.SettingsField(3), L"");
-  Click(form.SettingsOK());
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsLink));
+  if ((test::Checked(form.Hwnd(), ids::kSettingsCheck + 2) ? 1 : 0) == 0) Click(test::Ctl(form.Hwnd(), ids::kSettingsCheck + 2));
+  Type(test::Ctl(form.Hwnd(), ids::kProxyField + 0), L"127.0.0.1");
+  Type(test::Ctl(form.Hwnd(), ids::kProxyField + 1), std::to_wstring(proxy.Port()));
+  Type(test::Ctl(form.Hwnd(), ids::kProxyField + 2), L"");
+  Type(test::Ctl(form.Hwnd(), ids::kProxyField + 3), L"");
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsOK));
   ASSERT_TRUE(Machine().Settings.UseProxy);
   // A scan from the button goes through it...
-  SendMessageW(form.ScanButton(), BM_CLICK, 0, 0);
+  SendMessageW(test::Ctl(form.Hwnd(), ids::kScanNow), BM_CLICK, 0, 0);
   EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
   Pump(100);
   const int afterScan = proxy.Forwarded();
@@ -458,7 +470,7 @@ TEST_F(Pages, TheProxyOfTheSettingsPageCarriesScanAndDriverRequest) {
   form.SetActivePage(2, 1, true);
   FillRequest(L"Modem", L"Acme", L"M-56", L"Windows XP 32-bit", L"dial-up");
   gDialogs.clear();
-  Click(form.RequestButton());
+  Click(test::Ctl(form.Hwnd(), ids::kRequestSend));
   ASSERT_EQ(gDialogs.size(), 1u);
   EXPECT_EQ(gDialogs[0], lang::Msg(L"strrsSubmitRequestSuccess"));
   EXPECT_EQ(proxy.Forwarded(), afterScan + 1);
@@ -482,8 +494,8 @@ TEST_F(Pages, HiddenOffersAreListedOnTheSettingsPageAndBroughtBack) {
   ASSERT_TRUE(hidden.Hide(a));
   ASSERT_TRUE(hidden.Hide(b));
   ui::TMainForm& form = Open();
-  Click(form.SettingsLink());
-  HWND list = form.HiddenList();
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsLink));
+  HWND list = test::Ctl(form.Hwnd(), ids::kHiddenList);
   ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
   auto row = [&](int i) {
     wchar_t text[256] = L"";
@@ -494,18 +506,18 @@ TEST_F(Pages, HiddenOffersAreListedOnTheSettingsPageAndBroughtBack) {
   EXPECT_NE(row(rowB).find(L"2.0"), std::wstring::npos);
   EXPECT_NE(row(rowB).find(L"2024-01-02"), std::wstring::npos);
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(rowB), 0);
-  Click(form.ShowAgainButton());
+  Click(test::Ctl(form.Hwnd(), ids::kShowAgain));
   EXPECT_FALSE(hidden.IsHidden(b));
   EXPECT_TRUE(hidden.IsHidden(a));
   ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
   EXPECT_NE(row(0).find(L"Test device A"), std::wstring::npos);
-  Click(form.ShowAgainButton());
+  Click(test::Ctl(form.Hwnd(), ids::kShowAgain));
   EXPECT_TRUE(hidden.List().empty());
   // Nothing left: a plain line says so and the button rests.
   ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
   EXPECT_EQ(row(0), lang::Text(L"TMainForm", L"ts8LabelNoHidden.Caption"));
-  EXPECT_FALSE(IsWindowEnabled(form.ShowAgainButton()));
-  Click(form.SettingsCancel());
+  EXPECT_FALSE(IsWindowEnabled(test::Ctl(form.Hwnd(), ids::kShowAgain)));
+  Click(test::Ctl(form.Hwnd(), ids::kSettingsCancel));
 }
 
 TEST_F(Pages, PartnerToolIsStartedOnlyWhenItsDownloadMatches) {
@@ -515,22 +527,22 @@ TEST_F(Pages, PartnerToolIsStartedOnlyWhenItsDownloadMatches) {
   ASSERT_EQ(s.DTool1MD5.size(), 32u);
   ui::TMainForm& form = Open();
   form.SetActivePage(4, 1, true);
-  ASSERT_EQ(form.ShownPage(), 4);
-  EXPECT_EQ(form.ToolStatus(0).Text(), lang::Text(L"TMainForm", L"ts3LabelNotInstalled.Caption"));
+  ASSERT_EQ(test::ShownPage(form.Hwnd()), 4);
+  EXPECT_EQ(test::TextOf(form.Hwnd(), ids::kToolStatus + 0), lang::Text(L"TMainForm", L"ts3LabelNotInstalled.Caption"));
 
   // A matching download is started: the stub records itself as installed.
-  Click(form.ToolButton(0));
-  EXPECT_TRUE(PumpUntil([&] { return !form.ToolBusy(); }, 30000));
+  Click(test::Ctl(form.Hwnd(), ids::kToolButton + 0));
+  EXPECT_TRUE(PumpUntil([&] { return !!IsWindowEnabled(test::Ctl(form.Hwnd(), ids::kToolButton)); }, 30000));
   EXPECT_TRUE(gDialogs.empty()) << Narrow(gDialogs.empty() ? L"" : gDialogs[0]);
   EXPECT_TRUE(PumpUntil([&] { return ui::ToolInstalled(s.DTool1GUID); }, 20000));
   form.SetActivePage(4, 1, false);
-  EXPECT_EQ(form.ToolStatus(0).Text(), lang::Text(L"TMainForm", L"ts3LabelInstalled.Caption"));
+  EXPECT_EQ(test::TextOf(form.Hwnd(), ids::kToolStatus + 0), lang::Text(L"TMainForm", L"ts3LabelInstalled.Caption"));
 
   // Another digest than the file's: refused with a clear message, never started, not kept.
   const std::wstring md5 = s.DTool2MD5;
   s.DTool2MD5 = std::wstring(32, L'0');
-  Click(form.ToolButton(1));
-  EXPECT_TRUE(PumpUntil([&] { return !form.ToolBusy(); }, 30000));
+  Click(test::Ctl(form.Hwnd(), ids::kToolButton + 1));
+  EXPECT_TRUE(PumpUntil([&] { return !!IsWindowEnabled(test::Ctl(form.Hwnd(), ids::kToolButton)); }, 30000));
   Pump(100);
   ASSERT_EQ(gDialogs.size(), 1u);
   EXPECT_EQ(gDialogs[0], lang::Text(L"TMainForm", L"ts3MsgBadInstaller.Caption"));
@@ -573,8 +585,8 @@ TEST_F(Pages, AnElevatedProgramLeavesInstallersAndAddressesToTheDesktopShell) {
     form.ShowMainForm();
     form.SetActivePage(4, 1, true);
     gDialogs.clear();
-    Click(form.ToolButton(0));
-    EXPECT_TRUE(PumpUntil([&] { return !form.ToolBusy(); }, 30000));
+    Click(test::Ctl(form.Hwnd(), ids::kToolButton + 0));
+    EXPECT_TRUE(PumpUntil([&] { return !!IsWindowEnabled(test::Ctl(form.Hwnd(), ids::kToolButton)); }, 30000));
     Pump(200);
     form.OpenURL(url);
     Pump(200);
@@ -643,9 +655,9 @@ TEST_F(Pages, PagesTwoToFiveInThreeLanguages) {
     Shot(std::wstring(language.Code) + L"-backup");
     form.SetActivePage(4, 1, true);
     Shot(std::wstring(language.Code) + L"-tools");
-    Click(form.SettingsLink());
+    Click(test::Ctl(form.Hwnd(), ids::kSettingsLink));
     Shot(std::wstring(language.Code) + L"-settings");
-    Click(form.SettingsCancel());
+    Click(test::Ctl(form.Hwnd(), ids::kSettingsCancel));
   }
   THiddenOffers(store).Unhide(a.DeviceUID);
 }

@@ -59,6 +59,30 @@ inline bool ChildVisible(HWND parent, const wchar_t* text) {
   return c && IsWindowVisible(c);
 }
 
+namespace detail {
+struct TFindId {
+  int Id;
+  HWND Found;
+};
+inline BOOL CALLBACK FindIdProc(HWND w, LPARAM p) {
+  auto* f = reinterpret_cast<TFindId*>(p);
+  if (GetDlgCtrlID(w) != f->Id) return TRUE;
+  f->Found = w;
+  return FALSE;
+}
+}  // namespace detail
+
+// The descendant with that control id (ids are unique over a whole window: ui/main/README.md).
+inline HWND FindById(HWND top, int id) {
+  detail::TFindId f{id, nullptr};
+  EnumChildWindows(top, detail::FindIdProc, reinterpret_cast<LPARAM>(&f));
+  return f.Found;
+}
+
+// Shown by its own style, whatever its parents are (a header control while the window is in the
+// tray, a page while another page holds the frame).
+inline bool StyleVisible(HWND w) { return w && (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 // Polls done() every 50 ms; false when limitMs passed first.
 template <class F>
 bool WaitFor(F done, DWORD limitMs) {

@@ -146,11 +146,7 @@ void TMainForm::DoInstallDriver(const std::wstring& uid) {
   if (!FExiting) SayOffersGone();
   DebugLog(FDrvInstallForm->NeedRescan ? L"  TMainForm rescan asked" : L"  TMainForm no rescan asked");
   if (FExiting) return;
-  if (FDrvInstallForm->NeedRescan && !FScanThreadWork) {
-    CurrPg = 1;
-    CurrSubPg = 2;
-    SetActivePage(1, 2, true);
-  }
+  if (FDrvInstallForm->NeedRescan && !FScanThreadWork) ScanNow();
 }
 
 void TMainForm::BackupButtonClick() {

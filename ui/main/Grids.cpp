@@ -1,9 +1,9 @@
-// The class grid of the scanning page and the driver grid of the results page: filling,
-// drawing, the per-row update button and "don't offer again" link (hover, click), the wheel.
+// The class pictures both grids draw, and the results page's driver grid: filling, drawing, the
+// per-row update button and "don't offer again" link (hover, click), the wheel, what a row reads
+// as.
 #include "core/DebugLog.h"
-#include "scan/HiddenOffers.h"
 #include "ui/lang/Lang.h"
-#include "ui/main/MainForm.h"
+#include "ui/main/ResultsPage.h"
 
 namespace zel::ui {
 
@@ -42,55 +42,34 @@ std::wstring IconName(std::wstring guid, const wchar_t* suffix) {
 
 }  // namespace
 
-bool TMainForm::DrawClassIcon(HDC dc, const std::wstring& guid, const char* suffixCase, int x, int y) {
+bool TClassIcons::Draw(HDC dc, const TGUIDList& classes, const std::wstring& guid, const char* suffixCase, int x,
+                       int y) {
   if (guid.empty()) return false;
   const std::wstring name = IconName(guid, suffixCase[0] == 'U' ? L"_ICO32" : L"_ico32");
-  TIconCacheEntry* entry = nullptr;
-  for (auto& e : FIconCache)
+  TEntry* entry = nullptr;
+  for (auto& e : FCache)
     if (e.Name == name) entry = &e;
   if (!entry) {
-    FIconCache.push_back({name, LoadPngResource(name)});
-    entry = &FIconCache.back();
+    FCache.push_back({name, LoadPngResource(name)});
+    entry = &FCache.back();
   }
   if (!entry->Picture.Empty()) {
     entry->Picture.Draw(dc, x, y, 32, 32);
     return true;
   }
-  int idx = FindGUIDIndex(guid, FGuidList);
-  if (idx >= 1 && FGuidList[idx].IconHandle) {
-    DrawIconEx(dc, x, y, static_cast<HICON>(FGuidList[idx].IconHandle), 32, 32, 0, nullptr, DI_NORMAL);
+  int idx = FindGUIDIndex(guid, classes);
+  if (idx >= 1 && classes[idx].IconHandle) {
+    DrawIconEx(dc, x, y, static_cast<HICON>(classes[idx].IconHandle), 32, 32, 0, nullptr, DI_NORMAL);
     return true;
   }
   return false;
 }
 
-void TMainForm::DrawClassCell(HDC dc, int col, int row, const RECT& r) {
-  if (!FRowBackCat.Empty()) FRowBackCat.Draw(dc, r.left, r.top, r.right - r.left, FRowBackCat.Height());
-  SetBkMode(dc, TRANSPARENT);
-  TGdiObject font = Font(10);
-  TSelectObject select(dc, font.Get());
-  SetTextColor(dc, Rgb(0x1E1E1E));
-  const TGridCell& cell = ts5sgGuidList.Cell(col, row);
-  if (col == 0) {
-    int index = static_cast<int>(ts5sgGuidList.Cell(0, row).Object);
-    if (index < 1 || index > FGuidList.Count()) return;
-    std::wstring guid = FGuidList[index].ClassGUID;
-    // A class without a GUID is shown with the icon of the class for other devices.
-    if (guid == L"{00000000-0000-0000-0000-000000000000}") guid = L"{4D36E97E-E325-11CE-BFC1-08002BE10318}";
-    DrawClassIcon(dc, guid, "U", r.left + 14, r.top + 5);
-    TextOutW(dc, r.left + 61, r.top + 11, cell.Text.c_str(), static_cast<int>(cell.Text.size()));
-  } else {
-    int w = TextWidth(dc, cell.Text);
-    int x = r.left + (r.right - r.left + 1) / 2 - (w + 1) / 2;
-    TextOutW(dc, x, r.top + 11, cell.Text.c_str(), static_cast<int>(cell.Text.size()));
-  }
-}
-
-void TMainForm::Fillts6sgDrvList() {
-  TStringGrid& g = ts6SgDrvList;
+void TResultsPage::Fill() {
+  TStringGrid& g = FGrid;
   g.SetColCount(4);
   g.SetRowCount(0);
-  const bool scroll = FSettings.odDrivers >= 7;
+  const bool scroll = FHost.Settings().odDrivers >= 7;
   const int bar = scroll ? GetSystemMetrics(SM_CXVSCROLL) : 0;
   g.SetColWidth(0, 51);
   g.SetColWidth(1, g.Width() - kDrvColFixed - bar);
@@ -98,8 +77,8 @@ void TMainForm::Fillts6sgDrvList() {
   g.SetColWidth(3, 13);
   g.SetVScrollVisible(scroll);
   int rows = 0;
-  for (int i = 1; i <= FDrvList.Count(); ++i) {
-    const TDrvRec& d = FDrvList[i];
+  for (int i = 1; i <= FHost.Devices().Count(); ++i) {
+    const TDrvRec& d = FHost.Devices()[i];
     if (d.nDriverDate.empty() || d.Hidden) continue;
     g.SetRowCount(++rows);
     g.ClearRow(rows - 1);
@@ -110,15 +89,15 @@ void TMainForm::Fillts6sgDrvList() {
   g.Invalidate();
 }
 
-int TMainForm::DrvRowDevice(int row) const {
-  const int index = static_cast<int>(ts6SgDrvList.Cell(0, row).Object);
-  return index >= 1 && index <= FDrvList.Count() ? index : 0;
+int TResultsPage::RowDevice(int row) const {
+  const int index = static_cast<int>(FGrid.Cell(0, row).Object);
+  return index >= 1 && index <= FHost.Devices().Count() ? index : 0;
 }
 
-bool TMainForm::DrvRowLines(int row, TDrvRowLines& lines) const {
-  const int index = DrvRowDevice(row);
+bool TResultsPage::RowLines(int row, TRowLines& lines) const {
+  const int index = RowDevice(row);
   if (index == 0) return false;
-  const TDrvRec& d = FDrvList[index];
+  const TDrvRec& d = FHost.Devices()[index];
   lines.Name = d.DevName;
   lines.Category = lang::Msg(L"strrsCategory") + L" " + d.ClassName;
   lines.Versions[0] = lang::Msg(L"strrsInstalledVersion") + L" ";
@@ -130,17 +109,24 @@ bool TMainForm::DrvRowLines(int row, TDrvRowLines& lines) const {
   return true;
 }
 
-void TMainForm::DrawDrvCell(HDC dc, int col, int row, const RECT& r) {
-  if (!FRowBackDrv.Empty()) FRowBackDrv.Draw(dc, r.left, r.top, r.right - r.left, FRowBackDrv.Height());
-  const int index = DrvRowDevice(row);
+std::wstring TResultsPage::RowText(int row) const {
+  TRowLines lines;
+  if (!RowLines(row, lines)) return L"";
+  return lines.Name + L"\n" + lines.Category + L"\n" + lines.Versions[0] + lines.Versions[1] + lines.Versions[2] +
+         lines.Versions[3] + L"\n" + lang::Msg(L"strrsInstallUpdateDriver") + L"\n" + lang::Msg(L"strrsHideUpdate");
+}
+
+void TResultsPage::DrawCell(HDC dc, int col, int row, const RECT& r) {
+  if (!FRowBack.Empty()) FRowBack.Draw(dc, r.left, r.top, r.right - r.left, FRowBack.Height());
+  const int index = RowDevice(row);
   if (index == 0) return;
   SetBkMode(dc, TRANSPARENT);
   if (col == 0) {
-    DrawClassIcon(dc, FDrvList[index].ClassGUID, "l", r.left + 14, r.top + 11);
+    FIcons.Draw(dc, FHost.Classes(), FHost.Devices()[index].ClassGUID, "l", r.left + 14, r.top + 11);
   } else if (col == 1) {
-    TDrvRowLines lines;
-    DrvRowLines(row, lines);
-    const int bar = ts6SgDrvList.VScrollVisible() ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    TRowLines lines;
+    RowLines(row, lines);
+    const int bar = FGrid.VScrollVisible() ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     const int room = (r.right - r.left) - bar;
     // Each font outlives its guard: Windows refuses to delete a font a DC still holds.
     {
@@ -175,7 +161,7 @@ void TMainForm::DrawDrvCell(HDC dc, int col, int row, const RECT& r) {
     int x = r.left + 11;
     for (int i = 0; i < 4; ++i) x = Piece(dc, x, r.top + 37, lines.Versions[i], colors[i]);
   } else if (col == 2) {
-    const intptr_t hover = ts6SgDrvList.Cell(2, row).Object;
+    const intptr_t hover = FGrid.Cell(2, row).Object;
     {
       // "Don't offer again" under the button; underlined while the mouse is on it.
       TFontSpec f;
@@ -204,62 +190,49 @@ void TMainForm::DrawDrvCell(HDC dc, int col, int row, const RECT& r) {
   }
 }
 
-bool TMainForm::OverRowButton(int x, int y, int& row) const {
+bool TResultsPage::OverRowButton(int x, int y, int& row) const {
   int col = -1;
-  if (!ts6SgDrvList.MouseToCell(x, y, col, row) || col != 2) return false;
-  RECT r = ts6SgDrvList.CellRect(col, row);
+  if (!FGrid.MouseToCell(x, y, col, row) || col != 2) return false;
+  RECT r = FGrid.CellRect(col, row);
   return y >= r.top + 20 && y <= r.top + 40 && x >= r.left + 1 && x <= r.right - 1;
 }
 
-bool TMainForm::OverHideLink(int x, int y, int& row) const {
+bool TResultsPage::OverHideLink(int x, int y, int& row) const {
   int col = -1;
-  if (!ts6SgDrvList.MouseToCell(x, y, col, row) || col != 2) return false;
-  RECT r = ts6SgDrvList.CellRect(col, row);
+  if (!FGrid.MouseToCell(x, y, col, row) || col != 2) return false;
+  RECT r = FGrid.CellRect(col, row);
   return y >= r.top + 44 && y <= r.top + 57 && x >= r.left + 1 && x <= r.right - 1;
 }
 
-void TMainForm::HideOffer(int index) {
-  if (index < 1 || index > FDrvList.Count()) return;
-  TDrvRec& d = FDrvList[index];
-  // Written at once, like a marker: the command line and the next scan see it too.
-  if (!THiddenOffers(FStore).Hide(d)) return;
-  DebugLog(L"  TMainForm offer hidden for " + d.DeviceUID);
-  RecountOffers();
-  // Nothing left to offer: the overview says so with its status picture.
-  CurrPg = 1;
-  CurrSubPg = FSettings.odDrivers > 0 ? 3 : 1;
-  SetActivePage(1, CurrSubPg, false);
-}
-
-void TMainForm::DrvGridMouseMove(int x, int y) {
+void TResultsPage::GridMouseMove(int x, int y) {
   int col = -1, row = -1;
-  if (!ts6SgDrvList.MouseToCell(x, y, col, row)) return;
+  if (!FGrid.MouseToCell(x, y, col, row)) return;
   intptr_t over = 0;
   int hitRow = -1;
   if (col == 2 && OverRowButton(x, y, hitRow)) over = kOverUpdateButton;
   else if (col == 2 && OverHideLink(x, y, hitRow)) over = kOverHideLink;
-  if (ts6SgDrvList.Cell(2, row).Object != over) {
-    ts6SgDrvList.SetCellObject(2, row, over);
-    ts6SgDrvList.InvalidateCell(2, row);
+  if (FGrid.Cell(2, row).Object != over) {
+    FGrid.SetCellObject(2, row, over);
+    FGrid.InvalidateCell(2, row);
   }
 }
 
-void TMainForm::DrvGridMouseUp(int x, int y) {
+void TResultsPage::GridMouseUp(int x, int y) {
   int row = -1;
   if (OverHideLink(x, y, row)) {
-    HideOffer(DrvRowDevice(row));
+    FHost.HideOffer(RowDevice(row));
     return;
   }
   if (!OverRowButton(x, y, row)) return;
-  const int index = DrvRowDevice(row);
+  const int index = RowDevice(row);
   if (index == 0) return;
-  const TDrvRec& d = FDrvList[index];
+  const TDrvRec& d = FHost.Devices()[index];
   if (d.URL.empty()) return;
-  DoInstallDriver(d.DeviceUID);
+  FHost.Install(d.DeviceUID);
 }
 
-void TMainForm::DrvGridWheel(int delta) {
-  TStringGrid& g = ts6SgDrvList;
+void TResultsPage::GridWheel(int delta) {
+  TStringGrid& g = FGrid;
   RECT client;
   GetClientRect(g.Hwnd(), &client);
   int col = -1, row = -1;

@@ -13,6 +13,7 @@
 #include "ui/dialogs/SetLangForm.h"
 #include "ui/dialogs/WaitForm.h"
 #include "ui/lang/Lang.h"
+#include "ui/main/ControlIds.h"
 #include "ui/main/SplashForm.h"
 #include "ui/widgets/Fonts.h"
 
@@ -46,10 +47,6 @@ TMainForm::TMainForm(const TMainEnv& env)
   BuildPages();
   BuildFooter();
   CreateActionForms();
-  FRowBackCat = LoadGifResource(L"bg_step2_table_cat");
-  FRowBackDrv = LoadGifResource(L"bg_step3_table_drv");
-  FRowBtnNa = LoadPngResource(L"btn_150_24_green_na");
-  FRowBtnA = LoadPngResource(L"btn_150_24_green_a");
 
   RestoredFromTray = !FEnv.Switches.Ot;
   FirstRun = MarkFirstRun(FStore, FVars);
@@ -91,14 +88,19 @@ void TMainForm::BuildHeader() {
   number.Bold = true;
   FPhSuppNumber.SetFont(number);
   FPhSuppNumber.Show(false);
+  ids::SetId(FPhSupp.Hwnd(), ids::kPhoneSupport);
+  ids::SetId(FPhSuppNumber.Hwnd(), ids::kPhoneNumber);
   FBtnMin.Create(FHeader.Hwnd(), 703, 15, 14, 14, L"BTN_MIN", L"");
   FBtnMin.OnClick = [this] { ShowWindow(Hwnd(), SW_MINIMIZE); };
   FBtnClose.Create(FHeader.Hwnd(), 723, 15, 14, 14, L"btn_close", L"");
+  ids::SetId(FBtnMin.Hwnd(), ids::kMinimise);
+  ids::SetId(FBtnClose.Hwnd(), ids::kClose);
   FBtnClose.OnClick = [this] {
     if (FSettings.CloseToTray) HideMainForm();
     else ExitProgram();
   };
   FPageStrip.Create(FHeader.Hwnd(), 10, 50, 495, 25, L"BtnPg_1");
+  ids::SetId(FPageStrip.Hwnd(), ids::kPageStrip);
   FPageStrip.OnMouseMove = [this](int x, int y) { HeaderMouseMove(x, y); };
   FPageStrip.OnMouseLeave = [this] {
     RegNum = 0;
@@ -112,6 +114,7 @@ void TMainForm::BuildHeader() {
     PgHeadLabel[i].SetAlign(TAlign::Center);
     // The labels stand on the strip: the strip's hit regions decide what a click means.
     PgHeadLabel[i].ForwardMouseTo(&FPageStrip);
+    ids::SetId(PgHeadLabel[i].Hwnd(), ids::kStripLabel + i);
   }
   // Regions of every page's three other buttons: "BtnPg_<page>_r<button>".
   for (int p = 1; p <= 4; ++p)
@@ -128,6 +131,10 @@ void TMainForm::BuildFooter() {
   BtnLbSettings.Create(FFooter.Hwnd(), 591, 17, 60, 18, L"");
   BtnLbHelp.Create(FFooter.Hwnd(), 658, 17, 45, 18, L"");
   BtnLbAbout.Create(FFooter.Hwnd(), 706, 17, 44, 18, L"");
+  ids::SetId(FLangButton.Hwnd(), ids::kLanguageButton);
+  ids::SetId(BtnLbSettings.Hwnd(), ids::kSettingsLink);
+  ids::SetId(BtnLbHelp.Hwnd(), ids::kHelpLink);
+  ids::SetId(BtnLbAbout.Hwnd(), ids::kAboutLink);
   for (TLabel* l : {&BtnLbSettings, &BtnLbHelp, &BtnLbAbout}) {
     l->SetLink(true);
     l->SetColor(Rgb(0x1565C0));
@@ -191,36 +198,15 @@ void TMainForm::ApplyTexts() {
   RECT lb = FLangButton.Bounds();
   FLangButton.MoveTo(s.left - (lb.right - lb.left) - 10, lb.top);
   FFlag.LoadPicture(L"flag_" + std::to_wstring(lang::ActiveLanguage()));
-  ts4LabelTitle1.SetText(lang::Text(L"TMainForm", L"ts4LabelTitle1.Caption"));
-  ts4LabelTitle2.SetText(lang::Text(L"TMainForm", L"ts4LabelTitle2.Caption"));
-  static const wchar_t* const kFacts[7] = {L"ts4LabelMaker.Caption",  L"ts4LabelModel.Caption",
-                                           L"ts4LabelCPU.Caption",    L"ts4LabelBoard.Caption",
-                                           L"ts4LabelMemory.Caption", L"ts4LabelWindows.Caption",
-                                           L"ts4LabelDevices.Caption"};
-  for (int i = 0; i < 7; ++i) FFactNames[i].SetText(lang::Text(L"TMainForm", kFacts[i]));
-  ts4LabelOutdated.SetText(lang::Text(L"TMainForm", L"ts4LabelOutdated.Caption"));
-  ts4LabelHint.SetText(lang::Text(L"TMainForm", L"ts4LabelHint.Caption"));
-  ts4BtnScanNow.SetCaption(lang::Text(L"TMainForm", L"ts4BtnScanNowLb.Caption"));
-  ts5LabelTitle.SetText(lang::Text(L"TMainForm", L"ts5LabelTitle.Caption"));
-  ts5LabelInfo.SetText(lang::Text(L"TMainForm", L"ts5LabelInfo.Caption"));
-  ts5LabelClass.SetText(lang::Text(L"TMainForm", L"ts5LabelClass.Caption"));
-  ts5LabelCount.SetText(lang::Text(L"TMainForm", L"ts5LabelCount.Caption"));
-  ts6BtnUpdateNow.SetCaption(lang::Text(L"TMainForm", L"ts6BtnUpdateNowLb.Caption"));
-  ts6LabelBack.SetText(lang::Text(L"TMainForm", L"ts6LabelBack.Caption"));
-  ts6LabelNote.SetText(lang::Msg(FResultsNoteId));
-  ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
-  static const wchar_t* const kTitles[4] = {L"ts7LabelTitle.Caption", L"ts2LabelTitle.Caption",
-                                            L"ts3LabelTitle.Caption", L"ts8LabelTitle.Caption"};
-  for (int i = 0; i < 4; ++i) FPageTitles[i].SetText(lang::Text(L"TMainForm", kTitles[i]));
-  // The six blue titles take the width of their new text plus 10 pixels.
-  for (TLabel* t : {&ts4LabelTitle1, &ts4LabelTitle2, &FPageTitles[0], &FPageTitles[1], &FPageTitles[2], &FPageTitles[3]}) {
-    t->AutoSize();
-    RECT b = t->Bounds();
-    t->SetBounds(b.left, b.top, b.right - b.left + 10, b.bottom - b.top);
-  }
-  ApplyPageTexts();
-  if (FCountDone && CurrPg == 1 && CurrSubPg == 1) FillOverview();
-  ts6SgDrvList.Invalidate();
+  FOverviewPage.ApplyTexts();
+  FScanningPage.ApplyTexts();
+  FResultsPage.ApplyTexts();
+  FResultsPage.Note().SetText(lang::Msg(FResultsNoteId));
+  FRequestPage.ApplyTexts();
+  FBackupPage.ApplyTexts();
+  FToolsPage.ApplyTexts();
+  FSettingsPage.ApplyTexts();
+  if (FCountDone && CurrentPage() == TMainPage::Overview) FOverviewPage.Show();
 }
 
 void TMainForm::OpenLanguageChooser() {
@@ -267,11 +253,7 @@ void TMainForm::OnTimer(UINT_PTR id) {
   switch (id) {
     case kAutoScanTimer:
       KillTimer(Hwnd(), kAutoScanTimer);
-      if (!FScanThreadWork) {
-        CurrPg = 1;
-        CurrSubPg = 2;
-        SetActivePage(1, 2, true);
-      }
+      if (!FScanThreadWork) ScanNow();
       break;
     case kAutoScanTimerPermanent:
       // Three whole days without a completed scan: scan unseen.
@@ -293,12 +275,12 @@ void TMainForm::OnTimer(UINT_PTR id) {
       DoInstallDriver(FScheduledUID);
       break;
     case kProgrTimer:
-      if (ts5Gauge1.Value() < 100) {
-        ts5Gauge1.SetValue(ts5Gauge1.Value() + 1);
+      if (FScanningPage.ClassGauge().Value() < 100) {
+        FScanningPage.ClassGauge().SetValue(FScanningPage.ClassGauge().Value() + 1);
       } else {
-        ts5Gauge1.SwapTextures();
+        FScanningPage.ClassGauge().SwapTextures();
         FCurrProgBg = !FCurrProgBg;
-        ts5Gauge1.SetValue(0);
+        FScanningPage.ClassGauge().SetValue(0);
       }
       break;
     default:

@@ -1,6 +1,5 @@
-// The pages of the main window and the page flow: the overview, the scanning page (the scan
-// engine's view), the results, the empty frames of the other pages, the page strip, and what
-// happens when a worker ends.
+// The page flow of the main window: which page is shown, the page strip, starting a scan, the
+// scan engine's view onto the scanning page, and what happens when a worker ends.
 #include <algorithm>
 
 #include "core/DebugLog.h"
@@ -16,6 +15,7 @@
 #include "ui/dialogs/InfoForm.h"
 #include "ui/dialogs/WaitForm.h"
 #include "ui/lang/Lang.h"
+#include "ui/main/ControlIds.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/SplashForm.h"
 
@@ -23,31 +23,7 @@ namespace zel::ui {
 
 namespace {
 
-constexpr COLORREF kBlue = Rgb(0x1565C0);
 constexpr COLORREF kGrey = Rgb(0xA0A0A0);
-
-void Title(TLabel& l, HWND parent, int x, int y, int w) {
-  l.Create(parent, x, y, w, 26, L"");
-  TFontSpec f;
-  f.Points = 13;
-  f.Bold = true;
-  l.SetFont(f);
-  l.SetColor(kBlue);
-}
-
-// The system's long date and time formats, as the overview shows the last scan.
-std::wstring LongDateTimeText(TDateTime when) {
-  // Days since 30 December 1899 to a SYSTEMTIME through the file time scale.
-  const double kEpochDiffDays = 109205.0;  // 1601-01-01 to 1899-12-30
-  ULONGLONG ticks = static_cast<ULONGLONG>((when + kEpochDiffDays) * 864000000000.0);
-  FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  SYSTEMTIME st;
-  if (!FileTimeToSystemTime(&ft, &st)) return L"";
-  wchar_t date[128] = L"", time[64] = L"";
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_LONGDATE, &st, nullptr, date, 128);
-  GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, 64);
-  return std::wstring(date) + L" " + time;
-}
 
 // The worker reached the step where the answer's header is taken over ("24" and later).
 bool AnswerHeaderRead(const TScanThread& t) { return _wtoi(t.ErrLevel.c_str()) >= 24; }
@@ -56,115 +32,32 @@ bool AnswerHeaderRead(const TScanThread& t) { return _wtoi(t.ErrLevel.c_str()) >
 
 void TMainForm::BuildPages() {
   PgControl.Create(Hwnd(), 1, 75, 748, 460, L"PgControl");
+  ids::SetId(PgControl.Hwnd(), ids::kPages);
   TPanel& p1 = PgControl.AddPage(L"TabSheet1", Rgb(0xF5F8FA));
+  ids::SetId(p1.Hwnd(), ids::kUpdatesPage);
   const wchar_t* const names[4] = {L"TabSheet7", L"TabSheet2", L"TabSheet3", L"TabSheet8"};
+  const int pageIds[4] = {ids::kRequestPage, ids::kBackupPage, ids::kToolsPage, ids::kSettingsPage};
   TPanel* pages[4];
   for (int i = 0; i < 4; ++i) {
     pages[i] = &PgControl.AddPage(names[i], Rgb(0xF5F8FA));
-    Title(FPageTitles[i], pages[i]->Hwnd(), 30, 20, 690);
+    ids::SetId(pages[i]->Hwnd(), pageIds[i]);
   }
-  BuildRequestPage(*pages[0]);
-  BuildBackupPage(*pages[1]);
-  BuildToolsPage(*pages[2]);
-  BuildSettingsPage(*pages[3]);
+  FRequestPage.OnSend = [this] { ts7BtnRequestClick(); };
+  FRequestPage.Build(*pages[0]);
+  FBackupPage.Build(*pages[1]);
+  FToolsPage.Build(*pages[2]);
+  FSettingsPage.Build(*pages[3]);
   UpdPgControl.Create(p1.Hwnd(), 0, 0, 748, 460, L"UpdPgControl");
-  BuildOverview(UpdPgControl.AddPage(L"TabSheet4", Rgb(0xF5F8FA)));
-  BuildScanning(UpdPgControl.AddPage(L"TabSheet5", Rgb(0xF5F8FA)));
-  BuildResults(UpdPgControl.AddPage(L"TabSheet6", Rgb(0xF5F8FA)));
-}
-
-void TMainForm::BuildOverview(TPanel& page) {
-  HWND p = page.Hwnd();
-  Title(ts4LabelTitle1, p, 30, 20, 420);
-  Title(ts4LabelTitle2, p, 490, 20, 240);
-  for (int i = 0; i < 7; ++i) {
-    FFactNames[i].Create(p, 30, 62 + i * 26, 115, 20, L"");
-    FFactNames[i].SetColor(Rgb(0x606870));
-    FFactValues[i].Create(p, 150, 62 + i * 26, 320, 20, L"");
-    TFontSpec f;
-    f.Points = 9;
-    FFactValues[i].SetFont(f);
-    FFactValues[i].SetColor(Rgb(0x1E1E1E));
-  }
-  ts4ImStatus.Create(p, 562, 56, 96, 96);
-  ts4LabelLastScan.Create(p, 490, 162, 250, 60, L"");
-  ts4LabelLastScan.SetWordWrap(true);
-  ts4LabelLastScan.SetAlign(TAlign::Center);
-  ts4LabelLastScanDate.Create(p, 490, 184, 250, 18, L"");
-  ts4LabelLastScanDate.SetAlign(TAlign::Center);
-  ts4LabelOutdated.Create(p, 490, 210, 170, 18, L"");
-  ts4LabelOutdated.SetAlign(TAlign::Right);
-  ts4LabelOutdatedCount.Create(p, 666, 208, 70, 22, L"");
-  TFontSpec big;
-  big.Points = 11;
-  big.Bold = true;
-  ts4LabelOutdatedCount.SetFont(big);
-  ts4LabelOutdatedCount.SetColor(Rgb(0xF51607));
-  ts4LabelHint.Create(p, 30, 262, 690, 40, L"");
-  ts4LabelHint.SetWordWrap(true);
-  ts4LabelHint.SetColor(Rgb(0xC05000));
-  ts4BtnScanNow.Create(p, 249, 360, 250, 40, L"btn_250_40_green", L"");
-  ts4BtnScanNow.OnClick = [this] {
-    FSilentScanned = true;
-    CurrPg = 1;
-    CurrSubPg = 2;
-    SetActivePage(1, 2, true);
-  };
-}
-
-void TMainForm::BuildScanning(TPanel& page) {
-  HWND p = page.Hwnd();
-  Title(ts5LabelTitle, p, 4, 4, 400);
-  ts5LabelInfo.Create(p, 410, 10, 334, 18, L"");
-  ts5LabelInfo.SetAlign(TAlign::Right);
-  ts5LabelInfo.SetColor(Rgb(0x606870));
-  ts5LabelStatus.Create(p, 4, 30, 740, 16, L"");
-  ts5Gauge1.Create(p, 4, 50, 740, 20);
-  ts5Gauge2.Create(p, 4, 76, 740, 20);
-  ts5GridHead.Create(p, 4, 100, 740, 24, L"bg_step2_table_head");
-  ts5LabelClass.Create(ts5GridHead.Hwnd(), 61, 4, 300, 16, L"");
-  ts5LabelClass.SetColor(Rgb(0x404850));
-  ts5LabelCount.Create(ts5GridHead.Hwnd(), 499, 4, 241, 16, L"");
-  ts5LabelCount.SetAlign(TAlign::Center);
-  ts5LabelCount.SetColor(Rgb(0x404850));
-  ts5sgGuidList.Create(p, 4, 124, 740, 336, L"ts5sgGuidList");
-  ts5sgGuidList.SetBackground(Rgb(0xF5F8FA));
-  ts5sgGuidList.SetRowHeight(42);
-  ts5sgGuidList.SetVScrollVisible(true);
-  ts5sgGuidList.OnDrawCell = [this](HDC dc, int col, int row, const RECT& r, bool) { DrawClassCell(dc, col, row, r); };
-}
-
-void TMainForm::BuildResults(TPanel& page) {
-  HWND p = page.Hwnd();
-  Title(ts6LabelCount, p, 10, 22, 460);
-  ts6LabelBack.Create(p, 10, 60, 300, 18, L"");
-  ts6LabelBack.SetLink(true);
-  ts6LabelBack.SetColor(kBlue);
-  ts6LabelBack.OnClick = [this] {
-    CurrPg = 1;
-    CurrSubPg = 1;
-    SetActivePage(1, 1, false);
-  };
-  ts6BtnUpdateNow.Create(p, 488, 26, 250, 40, L"btn_250_40_green", L"");
-  ts6BtnUpdateNow.OnClick = [this] { DoInstallDriver(L""); };
-  ts6LabelNote.Create(p, 10, 110, 728, 40, L"");
-  ts6LabelNote.SetWordWrap(true);
-  ts6LabelNote.SetColor(Rgb(0xC05000));
-  ts6LabelNote.Show(false);
-  ts6SgDrvList.Create(p, 0, 100, 748, 360, L"ts6SgDrvList");
-  ts6SgDrvList.SetBackground(Rgb(0xF5F8FA));
-  ts6SgDrvList.SetRowHeight(60);
-  ts6SgDrvList.OnDrawCell = [this](HDC dc, int col, int row, const RECT& r, bool) { DrawDrvCell(dc, col, row, r); };
-  ts6SgDrvList.OnMouseMove = [this](int x, int y) { DrvGridMouseMove(x, y); };
-  ts6SgDrvList.OnMouseUp = [this](int x, int y, UINT) { DrvGridMouseUp(x, y); };
-  ts6SgDrvList.OnMouseWheel = [this](int delta) { DrvGridWheel(delta); };
-  ts6SgDrvList.OnTopRowChanged = [this] {
-    for (int r = 0; r < ts6SgDrvList.RowCount(); ++r)
-      if (ts6SgDrvList.Cell(2, r).Object) {
-        ts6SgDrvList.SetCellObject(2, r, 0);
-        ts6SgDrvList.InvalidateCell(2, r);
-      }
-  };
+  ids::SetId(UpdPgControl.Hwnd(), ids::kSubPages);
+  TPanel& overview = UpdPgControl.AddPage(L"TabSheet4", Rgb(0xF5F8FA));
+  TPanel& scanning = UpdPgControl.AddPage(L"TabSheet5", Rgb(0xF5F8FA));
+  TPanel& results = UpdPgControl.AddPage(L"TabSheet6", Rgb(0xF5F8FA));
+  ids::SetId(overview.Hwnd(), ids::kOverviewPage);
+  ids::SetId(scanning.Hwnd(), ids::kScanningPage);
+  ids::SetId(results.Hwnd(), ids::kResultsPage);
+  FOverviewPage.Build(overview);
+  FScanningPage.Build(scanning);
+  FResultsPage.Build(results);
 }
 
 void TMainForm::SetPageStrip(int page) {
@@ -194,7 +87,7 @@ void TMainForm::HeaderMouseMove(int x, int y) {
 
 void TMainForm::HeaderClick() {
   // The settings page leaves only through OK or Cancel.
-  if (PgHeadInact || RegNum == 0 || ShownPage() == 5) return;
+  if (PgHeadInact || RegNum == 0 || PgControl.ActivePage() == 4) return;
   int page = RegNum;
   bool init = !FPageShown[page];
   CurrPg = page;
@@ -202,98 +95,51 @@ void TMainForm::HeaderClick() {
   SetActivePage(page, CurrSubPg, init);
 }
 
-void TMainForm::ts4SetSysStatusImage(int status) {
-  static const wchar_t* const names[] = {L"status_red", L"status_yellow", L"status_green"};
-  if (status >= 1 && status <= 3) ts4ImStatus.LoadPicture(names[status - 1]);
-}
-
-void TMainForm::FillOverview() {
-  const std::wstring facts[7] = {FInfo.CompManuf, FInfo.CompModel, FInfo.CPUName, FInfo.MBProdName,
-                                 FInfo.PhysMem, FInfo.WindowsTypeEx.FullName, std::to_wstring(FDrvList.Count())};
-  for (int i = 0; i < 7; ++i) FFactValues[i].SetText(facts[i].empty() ? L"-" : facts[i]);
-  bool scanned = FSettings.LastScanDatei != 0;
-  TFontSpec f;
-  f.Bold = scanned;
-  ts4LabelLastScan.SetFont(f);
-  if (scanned) {
-    ts4LabelLastScan.SetText(lang::Text(L"TMainForm", L"ts4LabelLastScan.Caption"));
-    ts4LabelLastScanDate.SetText(LongDateTimeText(FSettings.LastScanDatei));
-    ts4LabelOutdatedCount.SetText(std::to_wstring(FSettings.odDrivers));
-  } else {
-    ts4LabelLastScan.SetText(lang::Msg(L"strrsSystemNotScanned") + L"\r\n\r\n" +
-                             lang::Text(L"TMainForm", L"ts4Label119.Caption"));
-  }
-  ts4LabelLastScan.SetBounds(490, 162, 250, scanned ? 20 : 90);
-  ts4LabelLastScanDate.Show(scanned);
-  ts4LabelOutdated.Show(scanned);
-  ts4LabelOutdatedCount.Show(scanned);
-  ts4LabelHint.Show(scanned && FSettings.odDrivers != 0);
-  int status = !scanned ? 1 : FSettings.odDrivers == 0 ? 3 : FSettings.odDrivers <= 5 ? 2 : 1;
-  ts4SetSysStatusImage(status);
-}
-
 void TMainForm::SetActivePage(int page, int subPage, bool init) {
   if (page < 1 || page > 5) return;
+  if (page != 5) {
+    CurrPg = page;
+    if (page == 1) CurrSubPg = subPage;
+  }
   FPageShown[page] = true;
   FPageStrip.Show(page != 5);
   for (int i = 0; i < 4; ++i) {
     PgHeadLabel[i].Show(page != 5);
     PgHeadLabel[i].SetColor(i + 1 == page ? RGB(0, 0, 0) : RGB(255, 255, 255));
   }
+  // While a scan runs only its own page's button stays live on the strip.
+  if (PgHeadInact)
+    for (int i = 1; i < 4; ++i) PgHeadLabel[i].SetColor(kGrey);
   if (page != 5) SetPageStrip(page);
   if (page == 1) {
     DebugLog(L"Extract resources for PgNum=1");
     if (subPage == 1) {
-      FillOverview();
-    } else if (subPage == 2) {
-      // A second scan never starts over a running worker; the page stays as it is.
-      if (FScanThreadWork) return;
-      if (!FEnv.Switches.Ot && RestoredFromTray) ShowMainForm();
-      EnableWindow(BtnLbSettings.Hwnd(), FALSE);
-      BtnLbSettings.SetColor(kGrey);
-      PgHeadInact = true;
-      for (int i = 1; i < 4; ++i) PgHeadLabel[i].SetColor(kGrey);
-      SetPageStrip(1);
-      ts5sgGuidList.SetColCount(2);
-      ts5sgGuidList.SetColWidth(0, 499);
-      ts5sgGuidList.SetColWidth(1, 249);
-      ts5sgGuidList.SetRowCount(0);
-      for (TGauge* g : {&ts5Gauge1, &ts5Gauge2}) {
-        g->SetValue(0);
-        g->SetTextFormat(L"%d%%");
-        g->SetTextures(LoadGifResource(L"TS5PROG_MAIN"), LoadGifResource(L"TS5PROG_BG"));
-      }
-      FCurrProgBg = false;
-      StartScan();
+      FOverviewPage.Show();
     } else if (subPage == 3) {
       if (FSettings.odDrivers > 0) {
         if (!FEnv.Switches.Ot && RestoredFromTray) ShowMainForm();
         else if (!RestoredFromTray)
-          FTray.ShowBalloon(lang::Msg(L"strrsWarning"), ts6LabelCount.Text());
+          FTray.ShowBalloon(lang::Msg(L"strrsWarning"), FResultsPage.Count().Text());
       }
-      ts6BtnUpdateNow.Reset();
       BtnLbSettings.SetColor(Rgb(0x1565C0));
-      Fillts6sgDrvList();
-      // Above the empty grid, so the grid cannot cover it.
-      ts6LabelNote.Show(FNoSavedList);
-      if (FNoSavedList) SetWindowPos(ts6LabelNote.Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      FResultsPage.Show(FNoSavedList);
     }
     UpdPgControl.SetActivePage(subPage - 1);
   } else if (page == 3) {
     DebugLog(L"Init content: " + std::to_wstring(init ? 1 : 0));
     DebugLog(L"DevListEmpty: " + std::to_wstring(DevListEmpty ? 1 : 0));
     if (DevListEmpty && !FScanThreadWork) StartWorker(TScanThread::kBuildDevList);
-    ShowBackupPage(init);
+    FBackupPage.Show(!DevListEmpty, FListGeneration);
   } else if (page == 2) {
-    ShowRequestPage(init);
+    FRequestPage.Show(init);
   } else if (page == 4) {
-    ShowToolsPage(init);
+    FToolsPage.Show(init);
   } else if (page == 5) {
-    ShowSettingsPage(init);
+    FSettingsPage.Show(init);
   }
   static const int kPageIndex[6] = {0, 0, 1, 2, 3, 4};
   PgControl.SetActivePage(kPageIndex[page]);
-  if (page == 1 && subPage == 3) SetFocus(ts6SgDrvList.Hwnd());
+  if (page == 1 && subPage == 3) SetFocus(FResultsPage.Grid());
 }
 
 bool TMainForm::StartWorker(const std::wstring& act) {
@@ -332,6 +178,69 @@ bool TMainForm::StartWorker(const std::wstring& act) {
 }
 
 void TMainForm::StartScan() { StartWorker(L""); }
+
+void TMainForm::HideOffer(int index) {
+  if (index < 1 || index > FDrvList.Count()) return;
+  TDrvRec& d = FDrvList[index];
+  // Written at once, like a marker: the command line and the next scan see it too.
+  if (!THiddenOffers(FStore).Hide(d)) return;
+  DebugLog(L"  TMainForm offer hidden for " + d.DeviceUID);
+  RecountOffers();
+  // Nothing left to offer: the overview says so with its status picture.
+  CurrPg = 1;
+  CurrSubPg = FSettings.odDrivers > 0 ? 3 : 1;
+  SetActivePage(1, CurrSubPg, false);
+}
+
+void TMainForm::ScanFromButton() {
+  FSilentScanned = true;
+  ScanNow();
+}
+
+void TMainForm::ShowPage(TMainPage page) {
+  switch (page) {
+    case TMainPage::Overview: CurrPg = 1, CurrSubPg = 1; break;
+    case TMainPage::Scanning: CurrPg = 1, CurrSubPg = 2; break;
+    case TMainPage::Results: CurrPg = 1, CurrSubPg = 3; break;
+    case TMainPage::Request: CurrPg = 2; break;
+    case TMainPage::Backup: CurrPg = 3; break;
+    case TMainPage::Tools: CurrPg = 4; break;
+    case TMainPage::Settings: SetActivePage(5, CurrSubPg, true); return;
+  }
+  SetActivePage(CurrPg, CurrSubPg, false);
+}
+
+TMainPage TMainForm::CurrentPage() const {
+  switch (CurrPg) {
+    case 2: return TMainPage::Request;
+    case 3: return TMainPage::Backup;
+    case 4: return TMainPage::Tools;
+    default: return CurrSubPg == 2 ? TMainPage::Scanning : CurrSubPg == 3 ? TMainPage::Results : TMainPage::Overview;
+  }
+}
+
+void TMainForm::LeaveSettings() {
+  TMainPage page = CurrentPage();
+  // The scanning page is only shown while a scan runs: without one the way back is the overview.
+  if (page == TMainPage::Scanning && !FScanThreadWork) page = TMainPage::Overview;
+  ShowPage(page);
+}
+
+bool TMainForm::ScanNow() {
+  // A second scan never starts over a running worker; the page stays as it is.
+  if (FScanThreadWork) return false;
+  CurrPg = 1;
+  CurrSubPg = 2;
+  if (!FEnv.Switches.Ot && RestoredFromTray) ShowMainForm();
+  EnableWindow(BtnLbSettings.Hwnd(), FALSE);
+  BtnLbSettings.SetColor(kGrey);
+  PgHeadInact = true;
+  FScanningPage.Prepare();
+  FCurrProgBg = false;
+  StartScan();
+  SetActivePage(1, 2, true);
+  return true;
+}
 
 void TMainForm::Start() {
   FSettings.Elevated = Distrusted();
@@ -403,16 +312,18 @@ void TMainForm::CountDone(TScanThread& t) {
     CurrSubPg = 2;
   }
   const bool scheduled = plan.AutoInstallTimer && !handOver && CheckScheduledInstall();
-  ts6LabelNote.SetText(lang::Msg(FResultsNoteId));
+  FResultsPage.Note().SetText(lang::Msg(FResultsNoteId));
   if (scheduled && offers > 0) SetTimer(Hwnd(), kAutoDrvInstallTimer, 1000, nullptr);
   else if (plan.AutoInstallTimer && !handOver) DebugLog(L"  TMainForm no saved offers: nothing to install");
   if (plan.AutoBackupTimer) SetTimer(Hwnd(), kAutoBackupTimer, 1000, nullptr);
   DebugLog(L"Set up active page");
   if (plan.ShowWindow) ShowMainForm();
-  SetActivePage(CurrPg, CurrSubPg, true);
+  // "/as" and the elevated hand-over scan at once; every other start shows its page.
+  if (CurrentPage() == TMainPage::Scanning) ScanNow();
+  else SetActivePage(CurrPg, CurrSubPg, true);
 
   DebugLog(L"Set up active page success");
-  if (FNoSavedList && !RestoredFromTray) FTray.ShowBalloon(lang::Msg(L"strrsWarning"), ts6LabelNote.Text());
+  if (FNoSavedList && !RestoredFromTray) FTray.ShowBalloon(lang::Msg(L"strrsWarning"), FResultsPage.Note().Text());
   if (FSplash) FSplash.reset();
 }
 
@@ -422,7 +333,7 @@ int TMainForm::RecountOffers() {
   for (const TDrvRec& d : FDrvList)
     if (!d.nDriverDate.empty() && !d.Hidden) ++offers;
   FSettings.odDrivers = offers;
-  ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(offers));
+  FResultsPage.SetCount(offers);
   return offers;
 }
 
@@ -449,7 +360,7 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
   if (!interrupted) FSettings.LastScanDatei = LocalNowDateTime();
   SortDrvListByShowOrder(FDrvList);
   if (AnswerHeaderRead(t)) TakePhoneSupport(t.ServerAnswHeader);
-  ts6LabelCount.SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
+  FResultsPage.Count().SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
   const bool visible = !FEnv.Switches.Ot && RestoredFromTray;
   if (!stopped && !t.SilentScan && visible && t.ErrCode != 9 && (t.ErrCode > 0 || raised)) {
     std::wstring message;
@@ -496,51 +407,51 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
 void TMainForm::DevListThreadDone(TScanThread& t) {
   FScanThreadWork = false;
   if (t.Success && t.FatalError.empty()) DevListEmpty = false;
-  if (!DevListEmpty && !FExiting) Fillts2sgDevList();
+  if (!DevListEmpty && !FExiting) FBackupPage.Fill(FListGeneration);
 }
 
 // The scanning page as the scan engine sees it.
 std::wstring TMainForm::Text(const std::wstring& id) { return lang::Msg(id); }
 
 void TMainForm::ResetScanView(const std::wstring& status) {
-  ts5sgGuidList.SetRowCount(0);
-  ts5LabelStatus.SetText(status);
+  FScanningPage.Grid().SetRowCount(0);
+  FScanningPage.Status().SetText(status);
 }
 
 void TMainForm::AddClassRow(int classPos, const std::wstring& className, const std::wstring& status) {
-  int row = ts5sgGuidList.RowCount();
-  ts5sgGuidList.SetRowCount(row + 1);
-  ts5sgGuidList.SetCellText(0, row, className);
-  ts5sgGuidList.SetCellObject(0, row, classPos);
-  ts5sgGuidList.SetCellText(1, row, L"0");
-  ts5sgGuidList.SetRow(row);
-  ts5LabelStatus.SetText(status);
+  int row = FScanningPage.Grid().RowCount();
+  FScanningPage.Grid().SetRowCount(row + 1);
+  FScanningPage.Grid().SetCellText(0, row, className);
+  FScanningPage.Grid().SetCellObject(0, row, classPos);
+  FScanningPage.Grid().SetCellText(1, row, L"0");
+  FScanningPage.Grid().SetRow(row);
+  FScanningPage.Status().SetText(status);
 }
 
 void TMainForm::ShowScanProgress(int curPercent, int totPercent, bool showCount, int count) {
-  ts5Gauge1.SetValue(curPercent);
-  ts5Gauge2.SetValue(totPercent);
-  int last = ts5sgGuidList.RowCount() - 1;
+  FScanningPage.ClassGauge().SetValue(curPercent);
+  FScanningPage.TotalGauge().SetValue(totPercent);
+  int last = FScanningPage.Grid().RowCount() - 1;
   if (showCount && last >= 0) {
-    ts5sgGuidList.SetCellText(1, last, std::to_wstring(count));
-    ts5sgGuidList.InvalidateCell(1, last);
+    FScanningPage.Grid().SetCellText(1, last, std::to_wstring(count));
+    FScanningPage.Grid().InvalidateCell(1, last);
   }
 }
 
-void TMainForm::ShowStatusText(const std::wstring& text) { ts5LabelStatus.SetText(text); }
+void TMainForm::ShowStatusText(const std::wstring& text) { FScanningPage.Status().SetText(text); }
 
 void TMainForm::StartBusyProgress() {
-  ts5Gauge1.SetTextFormat(L"");
+  FScanningPage.ClassGauge().SetTextFormat(L"");
   SetTimer(Hwnd(), kProgrTimer, 30, nullptr);
 }
 
 void TMainForm::StopBusyProgress() {
   KillTimer(Hwnd(), kProgrTimer);
   if (FCurrProgBg) {
-    ts5Gauge1.SwapTextures();
+    FScanningPage.ClassGauge().SwapTextures();
     FCurrProgBg = false;
   }
-  ts5Gauge1.SetTextFormat(L"%d%%");
+  FScanningPage.ClassGauge().SetTextFormat(L"%d%%");
 }
 
 void TMainForm::ShowWait() {
@@ -558,6 +469,8 @@ bool TMainForm::AskRetry(const std::wstring& text) {
 void TMainForm::OpenURL(const std::wstring& url) {
   if (IsWindowVisible(Hwnd())) StartForTheUser(url);
 }
+
+void TMainForm::SetClassImageList(TImageList list) { FBackupPage.SetClassImages(std::move(list)); }
 
 void TMainForm::AddClassIcon(TIcon icon) {
   // The class records point at the icon (IconHandle); the grids read it there while it lives.

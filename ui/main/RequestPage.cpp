@@ -1,4 +1,5 @@
-// Page 2 of the main window: asking the driver service for a driver the scan did not find.
+// The driver request page: asking the driver service for a driver the scan did not find, and the
+// window's exchange that sends it.
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
 #include "scan/AnswerMerge.h"
@@ -8,7 +9,9 @@
 #include "ui/dialogs/InfoForm.h"
 #include "ui/dialogs/WaitForm.h"
 #include "ui/lang/Lang.h"
+#include "ui/main/ControlIds.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/RequestPage.h"
 
 namespace zel::ui {
 
@@ -56,33 +59,56 @@ void PumpFor(DWORD ms) {
 
 }  // namespace
 
-HWND TMainForm::RequestField(int i) const {
-  const TFramedControl* fields[5] = {&ts7ComboBox1, &ts7Edit2, &ts7Edit3, &ts7ComboBox3, &ts7Memo1};
+std::vector<std::wstring> TRequestPage::DescriptionLines() const { return MemoLines(FDescription.Text()); }
+
+HWND TRequestPage::Field(int i) const {
+  const TFramedControl* fields[5] = {&FGroup, &FVendor, &FModel, &FWindows, &FDescription};
   return i >= 0 && i < 5 ? fields[i]->Control() : nullptr;
 }
 
-void TMainForm::BuildRequestPage(TPanel& page) {
+void TRequestPage::Build(TPanel& page) {
   HWND p = page.Hwnd();
-  ts7LabelInfo.Create(p, 30, 52, 690, 36, L"");
-  ts7LabelInfo.SetWordWrap(true);
+  MakeTitle(FTitle, p, 30, 20, 690);
+  ids::SetId(FTitle.Hwnd(), ids::kPageTitle + 0);
+  FLabelInfo.Create(p, 30, 52, 690, 36, L"");
+  FLabelInfo.SetWordWrap(true);
   const int tops[5] = {100, 132, 164, 196, 228};
   for (int i = 0; i < 5; ++i) {
-    ts7Captions[i].Create(p, 20, tops[i] + 3, 190, 18, L"");
-    ts7Captions[i].SetAlign(TAlign::Right);
+    FCaptions[i].Create(p, 20, tops[i] + 3, 190, 18, L"");
+    FCaptions[i].SetAlign(TAlign::Right);
   }
-  ts7ComboBox1.Create(p, 227, tops[0], 295, 24, true);
-  ts7Edit2.Create(p, 227, tops[1], 295, 24);
-  ts7Edit3.Create(p, 227, tops[2], 295, 24);
-  ts7ComboBox3.Create(p, 227, tops[3], 295, 24, true);
-  ts7ComboBox3.SetItems(std::vector<std::wstring>(std::begin(kWindowsVersions), std::end(kWindowsVersions)));
-  ts7Memo1.Create(p, 227, tops[4], 295, 97, L"", true);
-  ts7BtnRequest.Create(p, 534, 415, 200, 30, L"btn_200_30_blue", L"");
-  ts7BtnRequest.OnClick = [this] { ts7BtnRequestClick(); };
+  FGroup.Create(p, 227, tops[0], 295, 24, true);
+  FVendor.Create(p, 227, tops[1], 295, 24);
+  FModel.Create(p, 227, tops[2], 295, 24);
+  FWindows.Create(p, 227, tops[3], 295, 24, true);
+  FWindows.SetItems(std::vector<std::wstring>(std::begin(kWindowsVersions), std::end(kWindowsVersions)));
+  FDescription.Create(p, 227, tops[4], 295, 97, L"", true);
+  FBtnSend.Create(p, 534, 415, 200, 30, L"btn_200_30_blue", L"");
+  FBtnSend.OnClick = [this] {
+    if (OnSend) OnSend();
+  };
+  for (int i = 0; i < 5; ++i) ids::SetId(Field(i), ids::kRequestField + i);
+  ids::SetId(FBtnSend.Hwnd(), ids::kRequestSend);
 }
 
-void TMainForm::ShowRequestPage(bool) {
-  ts7BtnRequest.Reset();
-  for (int i = 0; i < 5; ++i) SetWindowTextW(RequestField(i), L"");
+void TRequestPage::Show(bool) {
+  FBtnSend.Reset();
+  for (int i = 0; i < 5; ++i) SetWindowTextW(Field(i), L"");
+}
+
+void TRequestPage::ApplyTexts() {
+  auto t = [](const std::wstring& id) { return lang::Text(L"TMainForm", id); };
+  FTitle.SetText(t(L"ts7LabelTitle.Caption"));
+  FitTitle(FTitle);
+  FLabelInfo.SetText(t(L"ts7LabelInfo.Caption"));
+  for (int i = 0; i < 5; ++i) FCaptions[i].SetText(t(L"ts7Label" + std::to_wstring(i + 1) + L".Caption"));
+  FBtnSend.SetCaption(t(L"ts7BtnRequestLb.Caption"));
+  // The device groups are translated; what the user typed or chose stays as it is.
+  const std::wstring group = FGroup.Text();
+  std::vector<std::wstring> groups;
+  for (int i = 1; i <= 24; ++i) groups.push_back(t(L"ts7ComboBox1.Item" + std::to_wstring(i)));
+  FGroup.SetItems(groups);
+  FGroup.SetText(group);
 }
 
 void TMainForm::ts7BtnRequestClick() {
@@ -92,11 +118,11 @@ void TMainForm::ts7BtnRequestClick() {
   ui::ShowWait(Hwnd(), true);
   PumpFor(500);
   TDrvReqData data;
-  data.Group = ts7ComboBox1.Text();
-  data.Vendor = ts7Edit2.Text();
-  data.Model = ts7Edit3.Text();
-  data.OS = ts7ComboBox3.Text();
-  data.DescrLines = MemoLines(ts7Memo1.Text());
+  data.Group = FRequestPage.Group();
+  data.Vendor = FRequestPage.Vendor();
+  data.Model = FRequestPage.Model();
+  data.OS = FRequestPage.Windows();
+  data.DescrLines = FRequestPage.DescriptionLines();
   const std::wstring descr = DelimitedText(data.DescrLines);
   if (data.Group.empty() || data.Vendor.empty() || data.Model.empty() || data.OS.empty() || descr.empty()) {
     ShowCommonError(lang::Msg(L"strrsFillAllFields"));

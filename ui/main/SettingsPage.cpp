@@ -1,9 +1,10 @@
-// Page 5 of the main window: the switches, the proxy fields and the hidden updates. Reached only
-// through the footer link; OK and Cancel lead back to the page shown before.
+// The settings page: the switches, the proxy fields and the hidden updates. Reached only through
+// the footer link; OK and Cancel lead back to the page shown before.
 #include "core/DebugLog.h"
 #include "scan/HiddenOffers.h"
 #include "ui/lang/Lang.h"
-#include "ui/main/MainForm.h"
+#include "ui/main/ControlIds.h"
+#include "ui/main/SettingsPage.h"
 
 #include <algorithm>
 
@@ -18,6 +19,12 @@ void TPicCheckBox::ShowState(const wchar_t* suffix) {
   LoadPicture(L"CHECKBOX_" + std::to_wstring(FState) + suffix);
 }
 
+LRESULT TPicCheckBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Read as any check box is.
+  if (msg == BM_GETCHECK) return FState == 1 ? BST_CHECKED : BST_UNCHECKED;
+  return TPictureBox::HandleMessage(msg, wParam, lParam);
+}
+
 void TPicCheckBox::MouseEnter() { ShowState(L"_A"); }
 void TPicCheckBox::MouseLeave() { ShowState(L"_NA"); }
 void TPicCheckBox::MouseDown(int, int, UINT) { ShowState(L"_DN"); }
@@ -28,11 +35,18 @@ void TPicCheckBox::Click() {
   ShowState(MouseInside() ? L"_A" : L"_NA");
 }
 
-void TMainForm::BuildSettingsPage(TPanel& page) {
+namespace {
+std::wstring T(const wchar_t* id) { return lang::Text(L"TMainForm", id); }
+}  // namespace
+
+void TSettingsPage::Build(TPanel& page) {
   HWND p = page.Hwnd();
+  MakeTitle(FTitle, p, 30, 20, 690);
+  ids::SetId(FTitle.Hwnd(), ids::kPageTitle + 3);
   for (int i = 0; i < 3; ++i) {
-    ts8ImCheckBox[i].Create(p, 65, 66 + 40 * i, 13, 13);
-    ts8Labels[i].Create(p, 87, 63 + 40 * i, 600, 18, L"");
+    FCheckBoxes[i].Create(p, 65, 66 + 40 * i, 13, 13);
+    FLabels[i].Create(p, 87, 63 + 40 * i, 600, 18, L"");
+    ids::SetId(FCheckBoxes[i].Hwnd(), ids::kSettingsCheck + i);
   }
   // Captions of host, port, login and password, each right-aligned against its field, with room
   // to the left for the longer languages.
@@ -40,112 +54,120 @@ void TMainForm::BuildSettingsPage(TPanel& page) {
     int LabelX, LabelW, FieldX, FieldW, Y;
   } fields[4] = {{10, 140, 156, 219, 184}, {380, 80, 464, 70, 184}, {10, 193, 207, 102, 224}, {314, 115, 432, 102, 224}};
   for (int i = 0; i < 4; ++i) {
-    ts8Labels[3 + i].Create(p, fields[i].LabelX, fields[i].Y, fields[i].LabelW, 18, L"");
-    ts8Labels[3 + i].SetAlign(TAlign::Right);
-    ts8ProxyEdits[i].Create(p, fields[i].FieldX, fields[i].Y - 2, fields[i].FieldW, 21);
+    FLabels[3 + i].Create(p, fields[i].LabelX, fields[i].Y, fields[i].LabelW, 18, L"");
+    FLabels[3 + i].SetAlign(TAlign::Right);
+    FProxyEdits[i].Create(p, fields[i].FieldX, fields[i].Y - 2, fields[i].FieldW, 21);
     TFontSpec f;
     f.Pixels = 13;
-    ts8ProxyEdits[i].SetFont(f);
+    FProxyEdits[i].SetFont(f);
+    ids::SetId(FProxyEdits[i].Control(), ids::kProxyField + i);
   }
   // The password is never shown in clear.
-  SendMessageW(ts8ProxyEdits[3].Control(), EM_SETPASSWORDCHAR, L'*', 0);
+  SendMessageW(FProxyEdits[3].Control(), EM_SETPASSWORDCHAR, L'*', 0);
 
-  ts8LabelHidden.Create(p, 65, 268, 600, 18, L"");
+  FLabelHidden.Create(p, 65, 268, 600, 18, L"");
   TFontSpec bold;
   bold.Bold = true;
-  ts8LabelHidden.SetFont(bold);
-  ts8HiddenList = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
-                                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 65, 290,
-                                  520, 110, p, nullptr, GetModuleHandleW(nullptr), nullptr);
-  ts8HiddenFont = CreateUiFont(TFontSpec{});
-  SendMessageW(ts8HiddenList, WM_SETFONT, reinterpret_cast<WPARAM>(ts8HiddenFont.Get()), TRUE);
-  ts8BtnShowAgain.Create(p, 595, 290, 100, 30, L"btn_100_30_blue", L"");
-  ts8BtnShowAgain.OnClick = [this] { ts8ShowAgainClick(); };
+  FLabelHidden.SetFont(bold);
+  FHiddenList = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 65, 290, 520,
+                                110, p, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ids::kHiddenList)),
+                                GetModuleHandleW(nullptr), nullptr);
+  FHiddenFont = CreateUiFont(TFontSpec{});
+  SendMessageW(FHiddenList, WM_SETFONT, reinterpret_cast<WPARAM>(FHiddenFont.Get()), TRUE);
+  FBtnShowAgain.Create(p, 595, 290, 100, 30, L"btn_100_30_blue", L"");
+  FBtnShowAgain.OnClick = [this] { ShowAgainClick(); };
 
-  ts8BtnCancel.Create(p, 524, 415, 100, 30, L"btn_100_30_blue", L"");
-  ts8BtnOK.Create(p, 634, 415, 100, 30, L"btn_100_30_blue", L"");
-  ts8BtnOK.OnClick = [this] { ts8BtnOKClick(); };
-  ts8BtnCancel.OnClick = [this] { ts8LeavePage(); };
+  FBtnCancel.Create(p, 524, 415, 100, 30, L"btn_100_30_blue", L"");
+  FBtnOK.Create(p, 634, 415, 100, 30, L"btn_100_30_blue", L"");
+  FBtnOK.OnClick = [this] { OKClick(); };
+  FBtnCancel.OnClick = [this] { FHost.LeaveSettings(); };
+  ids::SetId(FBtnOK.Hwnd(), ids::kSettingsOK);
+  ids::SetId(FBtnCancel.Hwnd(), ids::kSettingsCancel);
+  ids::SetId(FBtnShowAgain.Hwnd(), ids::kShowAgain);
 }
 
-void TMainForm::ShowSettingsPage(bool init) {
-  for (int i = 0; i < 4; ++i) PgHeadLabel[i].Show(false);
-  FPageStrip.Show(false);
-  ts8BtnOK.Reset();
-  ts8BtnCancel.Reset();
-  ts8BtnShowAgain.Reset();
-  ts8FillHiddenList();
+void TSettingsPage::Show(bool init) {
+  FBtnOK.Reset();
+  FBtnCancel.Reset();
+  FBtnShowAgain.Reset();
+  FillHiddenList();
   if (!init) return;
-  const std::wstring* values[4] = {&FSettings.ProxyHost, &FSettings.ProxyPort, &FSettings.ProxyLogin,
-                                   &FSettings.ProxyPassw};
-  for (int i = 0; i < 4; ++i) ts8ProxyEdits[i].SetText(*values[i]);
-  ts8ImCheckBox[0].SetState(FSettings.AutoRun ? 1 : 0);
-  ts8ImCheckBox[1].SetState(FSettings.CloseToTray ? 1 : 0);
-  ts8ImCheckBox[2].SetState(FSettings.UseProxy ? 1 : 0);
-  ts8UpdateCheckBoxes();
+  const TSettings& s = FHost.Settings();
+  const std::wstring* values[4] = {&s.ProxyHost, &s.ProxyPort, &s.ProxyLogin, &s.ProxyPassw};
+  for (int i = 0; i < 4; ++i) FProxyEdits[i].SetText(*values[i]);
+  FCheckBoxes[0].SetState(s.AutoRun ? 1 : 0);
+  FCheckBoxes[1].SetState(s.CloseToTray ? 1 : 0);
+  FCheckBoxes[2].SetState(s.UseProxy ? 1 : 0);
 }
 
-void TMainForm::ts8UpdateCheckBoxes() {
-  for (TPicCheckBox& box : ts8ImCheckBox) box.SetState(box.State());
+void TSettingsPage::ApplyTexts() {
+  FTitle.SetText(T(L"ts8LabelTitle.Caption"));
+  FitTitle(FTitle);
+  static const wchar_t* const kSettings[7] = {L"ts8Label2.Caption", L"ts8Label3.Caption", L"ts8Label4.Caption",
+                                              L"ts8Label5.Caption", L"ts8Label6.Caption", L"ts8Label7.Caption",
+                                              L"ts8Label8.Caption"};
+  for (int i = 0; i < 7; ++i) FLabels[i].SetText(T(kSettings[i]));
+  FBtnOK.SetCaption(T(L"ts8BtnOKLb.Caption"));
+  FBtnCancel.SetCaption(T(L"ts8BtnCancelLb.Caption"));
+  FLabelHidden.SetText(T(L"ts8LabelHidden.Caption"));
+  FBtnShowAgain.SetCaption(T(L"ts8BtnShowAgainLb.Caption"));
+  if (FHiddenList) FillHiddenList();
 }
 
-void TMainForm::ts8BtnOKClick() {
-  FSettings.AutoRun = ts8ImCheckBox[0].State() == 1;
-  FSettings.CloseToTray = ts8ImCheckBox[1].State() == 1;
-  FSettings.UseProxy = ts8ImCheckBox[2].State() == 1;
+void TSettingsPage::OKClick() {
+  TSettings& s = FHost.Settings();
+  s.AutoRun = FCheckBoxes[0].State() == 1;
+  s.CloseToTray = FCheckBoxes[1].State() == 1;
+  s.UseProxy = FCheckBoxes[2].State() == 1;
   // As typed: the proxy reader decides what it can use.
-  FSettings.ProxyHost = ts8ProxyEdits[0].Text();
-  FSettings.ProxyPort = ts8ProxyEdits[1].Text();
-  FSettings.ProxyLogin = ts8ProxyEdits[2].Text();
-  FSettings.ProxyPassw = ts8ProxyEdits[3].Text();
+  s.ProxyHost = FProxyEdits[0].Text();
+  s.ProxyPort = FProxyEdits[1].Text();
+  s.ProxyLogin = FProxyEdits[2].Text();
+  s.ProxyPassw = FProxyEdits[3].Text();
   // Stored at once, so the Run entry follows the box now and a killed program loses nothing.
   DebugLog(L"  TMainForm Settings stored from the settings page");
-  SaveSettings();
-  ts8LeavePage();
+  FHost.SaveSettings();
+  FHost.LeaveSettings();
 }
 
-void TMainForm::ts8LeavePage() {
-  int page = CurrPg >= 1 && CurrPg <= 4 ? CurrPg : 1;
-  int sub = CurrSubPg;
-  // Never a new scan on the way back: the scanning page is only shown while one runs.
-  if (page == 1 && sub == 2 && !FScanThreadWork) sub = 1;
-  SetActivePage(page, sub, false);
-}
-
-void TMainForm::ts8FillHiddenList() {
-  SendMessageW(ts8HiddenList, LB_RESETCONTENT, 0, 0);
-  std::vector<THiddenOffer> offers = THiddenOffers(FStore).List();
+void TSettingsPage::FillHiddenList() {
+  SendMessageW(FHiddenList, LB_RESETCONTENT, 0, 0);
+  std::vector<THiddenOffer> offers = THiddenOffers(FHost.Store()).List();
   for (size_t i = 0; i < offers.size(); ++i) {
     const THiddenOffer& o = offers[i];
     std::wstring line = (o.DevName.empty() ? o.DeviceUID : o.DevName) + L"  -  " + o.Version;
     if (!o.Date.empty()) line += L" (" + o.Date + L")";
-    int row = static_cast<int>(SendMessageW(ts8HiddenList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str())));
+    int row = static_cast<int>(SendMessageW(FHiddenList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str())));
     if (row >= 0) FHiddenUIDs.resize(static_cast<size_t>(row) + 1), FHiddenUIDs[static_cast<size_t>(row)] = o.DeviceUID;
   }
   if (offers.empty()) {
-    const std::wstring none = lang::Text(L"TMainForm", L"ts8LabelNoHidden.Caption");
-    SendMessageW(ts8HiddenList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(none.c_str()));
+    const std::wstring none = T(L"ts8LabelNoHidden.Caption");
+    SendMessageW(FHiddenList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(none.c_str()));
     FHiddenUIDs.assign(1, L"");
   } else {
     FHiddenUIDs.resize(offers.size());
-    SendMessageW(ts8HiddenList, LB_SETCURSEL, 0, 0);
+    SendMessageW(FHiddenList, LB_SETCURSEL, 0, 0);
   }
-  EnableWindow(ts8HiddenList, !offers.empty());
-  EnableWindow(ts8BtnShowAgain.Hwnd(), !offers.empty());
+  EnableWindow(FHiddenList, !offers.empty());
+  EnableWindow(FBtnShowAgain.Hwnd(), !offers.empty());
 }
 
-void TMainForm::ts8ShowAgainClick() {
-  int row = static_cast<int>(SendMessageW(ts8HiddenList, LB_GETCURSEL, 0, 0));
+void TSettingsPage::ShowAgainClick() {
+  int row = static_cast<int>(SendMessageW(FHiddenList, LB_GETCURSEL, 0, 0));
   if (row < 0 || row >= static_cast<int>(FHiddenUIDs.size()) || FHiddenUIDs[static_cast<size_t>(row)].empty()) return;
-  const THiddenOffers hidden(FStore);
+  const THiddenOffers hidden(FHost.Store());
   if (!hidden.Unhide(FHiddenUIDs[static_cast<size_t>(row)])) DebugLog(L"  TMainForm Hidden offer already gone");
   // The offer counts again in the results of this run (the lists are read only between workers).
   // (A list from the device count alone holds no offers: the stored count stays then.)
-  const bool offersHere = std::any_of(FDrvList.begin(), FDrvList.end(), [](const TDrvRec& d) { return !d.nDriverDate.empty(); });
-  if (!FScanThreadWork && offersHere) RecountOffers();
-  ts8FillHiddenList();
-  if (row < static_cast<int>(SendMessageW(ts8HiddenList, LB_GETCOUNT, 0, 0)))
-    SendMessageW(ts8HiddenList, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+  if (!FHost.Busy()) {
+    const TDrvList& list = FHost.Devices();
+    if (std::any_of(list.begin(), list.end(), [](const TDrvRec& d) { return !d.nDriverDate.empty(); }))
+      FHost.RecountOffers();
+  }
+  FillHiddenList();
+  if (row < static_cast<int>(SendMessageW(FHiddenList, LB_GETCOUNT, 0, 0)))
+    SendMessageW(FHiddenList, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
 }
 
 }  // namespace zel::ui

@@ -205,6 +205,31 @@ LRESULT TStringGrid::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       UpdateScrollBar();
       break;
+    case kGridGetRowCount:
+      return RowCount();
+    case kGridGetTopRow:
+      return FTopRow;
+    case kGridGetRowTextLength: {
+      const int row = static_cast<int>(wParam);
+      if (row < 0 || row >= RowCount()) return -1;
+      return static_cast<LRESULT>(RowText(row).size());
+    }
+    case kGridGetRowText: {
+      const int row = static_cast<int>(wParam);
+      auto* buffer = reinterpret_cast<wchar_t*>(lParam);
+      if (row < 0 || row >= RowCount() || !buffer) return -1;
+      const std::wstring text = RowText(row);
+      text.copy(buffer, text.size());
+      buffer[text.size()] = L'\0';
+      return static_cast<LRESULT>(text.size());
+    }
+    case kGridGetCellRect: {
+      const int col = LOWORD(wParam), row = HIWORD(wParam);
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      if (!rect || col >= ColCount() || row >= RowCount()) return FALSE;
+      *rect = CellRect(col, row);
+      return TRUE;
+    }
   }
   return TWindow::HandleMessage(msg, wParam, lParam);
 }
@@ -231,6 +256,16 @@ void TStringGrid::Paint(HDC dc, const RECT& client) {
       RestoreDC(dc, saved);
     }
   }
+}
+
+std::wstring TStringGrid::RowText(int row) const {
+  if (OnRowText) return OnRowText(row);
+  std::wstring text;
+  for (int col = 0; col < ColCount(); ++col) {
+    if (col > 0) text += L'\t';
+    text += Cell(col, row).Text;
+  }
+  return text;
 }
 
 void TStringGrid::MouseMove(int x, int y) {

@@ -9,6 +9,24 @@
 
 namespace zel::ui {
 
+// Messages that read a grid the way a test or an assistive tool does, since its rows are drawn
+// and carry no child windows. The buffers are the caller's: within this process only.
+//   kGridGetRowCount       returns the number of rows.
+//   kGridGetTopRow         returns the first row in view.
+//   kGridGetRowTextLength  wParam row: the length of that row's text (no terminating zero), or
+//                          -1 when there is no such row.
+//   kGridGetRowText        wParam row, lParam a wchar_t buffer of at least that length + 1:
+//                          copies the text with its zero and returns its length, or -1.
+//   kGridGetCellRect       wParam MAKEWPARAM(col, row), lParam a RECT in client coordinates:
+//                          TRUE, or FALSE for a cell outside the grid.
+// A row's text is what the row shows a reader, line by line ("\n" between lines): the owner's
+// OnRowText, else the cells' texts with a tab between them.
+constexpr UINT kGridGetRowCount = WM_USER + 0x300;
+constexpr UINT kGridGetTopRow = WM_USER + 0x301;
+constexpr UINT kGridGetRowTextLength = WM_USER + 0x302;
+constexpr UINT kGridGetRowText = WM_USER + 0x303;
+constexpr UINT kGridGetCellRect = WM_USER + 0x304;
+
 struct TGridCell {
   std::wstring Text;
   intptr_t Object = 0;
@@ -56,6 +74,9 @@ class TStringGrid : public TWindow {
   // delta > 0: wheel up. Without a handler the wheel scrolls by rows.
   std::function<void(int delta)> OnMouseWheel;
   std::function<void()> OnTopRowChanged;
+  // What a row shows a reader (kGridGetRowText); only asked for rows that exist.
+  std::function<std::wstring(int row)> OnRowText;
+  std::wstring RowText(int row) const;
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
