@@ -15,7 +15,8 @@
 
 int wmain(int argc, wchar_t** argv) {
   int passes = argc > 1 ? _wtoi(argv[1]) : 20;
-  if (passes < 1) passes = 1;
+  // The protocol's least: a median of five.
+  if (passes < 5) passes = 5;
   zel::LoadSetupApi();
   zel::TDrvList drv;
   zel::TGUIDList classes;
@@ -43,7 +44,7 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("floor (bare walk and registry reads): %.2f ms per pass (median)\n",
               floorTime * 1000);
   std::printf("BuildDevList: %.2f ms per pass (median)\n", buildTime * 1000);
-  std::printf("ratio BuildDevList / floor: %.2f\n", buildTime / floorTime);
+  std::printf("ratio BuildDevList / floor: %.2f (target 1.1)\n", buildTime / floorTime);
   zel::UnloadSetupApi();
   return 0;
 }

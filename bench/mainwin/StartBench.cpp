@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -123,7 +124,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const std::wstring zelExe = argv[1], floorExe = argv[2];
-  const int passes = argc > 3 ? _wtoi(argv[3]) : 5;
+  const int passes = argc > 3 ? std::max(5, _wtoi(argv[3])) : 5;  // the protocol's least
   // One unrecorded start of each: the first start of a program under Wine loads its DLLs cold
   // and the windowed program writes its first-run marker.
   RunOnce(floorExe, L"", false, -1);
@@ -160,9 +161,9 @@ int wmain(int argc, wchar_t** argv) {
   const double rs = Ratio(Median(zSplash), Median(fSplash));
   const double ro = Ratio(Median(zOverview), Median(fWork));
   const double rw = Ratio(Median(zWs), Median(fWs));
-  wprintf(L"splash:   %.3f s against %.3f s  ratio %.2f (target 2)\n", Median(zSplash), Median(fSplash), rs);
-  wprintf(L"overview: %.3f s against %.3f s  ratio %.2f (target 1.5)\n", Median(zOverview), Median(fWork), ro);
-  wprintf(L"idle working set: %.1f MB against %.1f MB  ratio %.2f (target 4)\n", Median(zWs) / 1048576.0,
+  wprintf(L"splash:   %.3f s against %.3f s  ratio %.2f (target 1.5)\n", Median(zSplash), Median(fSplash), rs);
+  wprintf(L"overview: %.3f s against %.3f s  ratio %.2f (target 1.2)\n", Median(zOverview), Median(fWork), ro);
+  wprintf(L"idle working set: %.1f MB against %.1f MB  ratio %.2f (target 1.6)\n", Median(zWs) / 1048576.0,
           Median(fWs) / 1048576.0, rw);
   wprintf(L"idle private bytes: %.1f MB against %.1f MB  ratio %.2f\n", Median(zPriv) / 1048576.0,
           Median(fPriv) / 1048576.0, Ratio(Median(zPriv), Median(fPriv)));

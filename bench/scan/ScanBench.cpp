@@ -142,7 +142,7 @@ int Run(const std::wstring& url, const std::wstring& keyBlob, int passes) {
               devices.Count(), classes.Count(), body.size(), answer, passes);
   std::printf("floor (bare walk + bare post): %.2f ms per pass (median)\n", floorTime * 1000);
   std::printf("whole scan: %.2f ms per pass (median)\n", scanTime * 1000);
-  std::printf("ratio scan / floor: %.2f\n", scanTime / floorTime);
+  std::printf("ratio scan / floor: %.2f (target 1.2)\n", scanTime / floorTime);
   return 0;
 }
 
@@ -154,7 +154,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   try {
-    return zel::bench::Run(argv[1], argv[2], argc > 3 ? std::max(1, _wtoi(argv[3])) : 10);
+    return zel::bench::Run(argv[1], argv[2], argc > 3 ? std::max(5, _wtoi(argv[3])) : 10);
   } catch (const zel::EOSError& e) {
     std::printf("bench_scan: %ls\n", e.Text().c_str());
     return 1;
