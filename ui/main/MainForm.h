@@ -11,6 +11,7 @@
 #include "core/SingleRun.h"
 #include "core/SysVars.h"
 #include "scan/ScanThread.h"
+#include "devices/FactsJob.h"
 #include "devices/SysInfo.h"
 #include "ui/forms/BackupForm.h"
 #include "ui/forms/InstallForm.h"
@@ -85,6 +86,9 @@ struct TMainEnv {
   TSysVars* Vars = nullptr;
   TSettings* Settings = nullptr;
   TSysInfo* Info = nullptr;
+  // The machine facts still being gathered, if any: Start takes them into *Info once the splash
+  // window is up. Null: *Info is complete.
+  TFactsJob* Facts = nullptr;
   TSingleRun* Guard = nullptr;
   TStartSwitches Switches;
   // Starts installers and addresses for the user; null: the system's routes.
@@ -96,7 +100,8 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   explicit TMainForm(const TMainEnv& env);
   ~TMainForm() override;
 
-  // Start-up: the device count behind the splash window, then the first page.
+  // Start-up: the device count behind the splash window, then the first page. Returns once the
+  // machine facts are complete.
   void Start();
 
   void SetActivePage(int page, int subPage, bool init);
@@ -219,6 +224,8 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void StartScan();
   bool StartWorker(const std::wstring& act);
   void CountDone(TScanThread& t);
+  // Waits for the machine facts of the start (painting meanwhile) and takes them into FInfo.
+  void TakeMachineFacts();
   void ScanThreadDone(TScanThread& t);
   void DevListThreadDone(TScanThread& t);
   void ts4SetSysStatusImage(int status);
