@@ -19,6 +19,7 @@
 #include "ui/dialogs/WaitForm.h"
 #include "ui/lang/Lang.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/SplashForm.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Window.h"
 
@@ -111,10 +112,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     env.Facts = &facts;
     env.Guard = &guard;
     env.Switches = switches;
-    auto form = std::make_unique<ui::TMainForm>(env);
+    // The splash window is the first a user sees, and the main window with its pages, pictures
+    // and dialogs takes several times as long to build: the splash is painted before it. The
+    // languages come first, for the splash's text; the main window then builds in the active
+    // language at once.
     lang::LoadSiLangData(settings, vars);
     TPaintSignal paint;
-    form->Start();
+    auto splash = std::make_unique<ui::TSplashForm>();
+    if (!switches.Ot) {
+      splash->Show(true);
+      UpdateWindow(splash->Hwnd());
+      paint.Started();
+    }
+    auto form = std::make_unique<ui::TMainForm>(env);
+    form->Start(std::move(splash));
     paint.Started();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -101,8 +101,10 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   ~TMainForm() override;
 
   // Start-up: the device count behind the splash window, then the first page. Returns once the
-  // machine facts are complete.
+  // machine facts are complete. splash: the splash window made (and shown) before this window;
+  // null: Start makes it.
   void Start();
+  void Start(std::unique_ptr<TSplashForm> splash);
 
   void SetActivePage(int page, int subPage, bool init);
   // Installs the offer of one device (its DeviceUID), or every offer when empty: through the

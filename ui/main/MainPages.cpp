@@ -333,12 +333,14 @@ bool TMainForm::StartWorker(const std::wstring& act) {
 
 void TMainForm::StartScan() { StartWorker(L""); }
 
-void TMainForm::Start() {
+void TMainForm::Start() { Start(nullptr); }
+
+void TMainForm::Start(std::unique_ptr<TSplashForm> splash) {
   FSettings.Elevated = Distrusted();
-  FSplash = std::make_unique<TSplashForm>();
+  FSplash = splash ? std::move(splash) : std::make_unique<TSplashForm>();
   DevListEmpty = true;
   DebugLog(L"Referer=" + FSettings.Partner);
-  if (!FEnv.Switches.Ot) {
+  if (!FEnv.Switches.Ot && !IsWindowVisible(FSplash->Hwnd())) {
     FSplash->Show(true);
     UpdateWindow(FSplash->Hwnd());
   }
