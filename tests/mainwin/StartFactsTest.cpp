@@ -9,8 +9,11 @@
 #include <string>
 
 #include "devices/FactsJob.h"
+#include "tests/gallery/Shot.h"
 #include "tests/mainwin/MainMachine.h"
+#include "tests/support/TestSupport.h"
 #include "ui/dialogs/InfoForm.h"
+#include "ui/lang/Lang.h"
 #include "ui/main/MainForm.h"
 
 namespace zel {
@@ -45,44 +48,57 @@ std::set<std::wstring> VisibleTexts(HWND top) {
 
 std::wstring Shown(const std::wstring& fact) { return fact.empty() ? L"-" : fact; }
 
+// In three languages, with a screenshot of each splash window as the start left it.
 TEST(StartFacts, TheSplashIsUpWhileTheFactsAreGatheredAndTheOverviewShowsTheSameFacts) {
   test::TMachine& m = Machine();  // its facts were gathered before any window, as a reference
   m.Settings.CloseToTray = true;
-  bool blockedUnderSplash = false;
-  // A facts query slower than any window: it holds until the splash is visible (30 s at most),
-  // then asks the machine for real.
-  TFactsJob facts(m.Vars.SysDir, [&](TSysInfo& info) {
-    const DWORD start = GetTickCount();
-    while (!(blockedUnderSplash = SplashShown()) && GetTickCount() - start < 30000) Sleep(10);
-    GetSysInfo(info, m.Vars.SysDir);
-  });
-  facts.Start();
-  TSysInfo info;
-  GetWindowsVersion(info.WindowsTypeEx);
+  const std::wstring shots = test::EnvPath(L"ZEL_SCREENSHOTS");
+  ASSERT_FALSE(shots.empty());
+  CreateDirectoryW(shots.c_str(), nullptr);
+  for (int language : {1, 18, 17}) {
+    SCOPED_TRACE(language);
+    lang::SetActiveLanguage(language);
+    bool blockedUnderSplash = false;
+    // A facts query slower than any window: it holds until the splash is visible (30 s at
+    // most), then asks the machine for real.
+    TFactsJob facts(m.Vars.SysDir, [&](TSysInfo& info) {
+      const DWORD start = GetTickCount();
+      while (!(blockedUnderSplash = SplashShown()) && GetTickCount() - start < 30000) Sleep(10);
+      GetSysInfo(info, m.Vars.SysDir);
+    });
+    facts.Start();
+    TSysInfo info;
+    GetWindowsVersion(info.WindowsTypeEx);
 
-  ui::TMainEnv env;
-  env.Vars = &m.Vars;
-  env.Settings = &m.Settings;
-  env.Info = &info;
-  env.Facts = &facts;
-  env.Elevation.AccountId = [] { return std::wstring(L"S-1-5-21-zel-test"); };
-  auto form = std::make_unique<ui::TMainForm>(env);
-  form->Start();
-  EXPECT_TRUE(blockedUnderSplash) << "the facts were complete before the splash window showed";
-  // The start returns with the facts in, the edition included.
-  EXPECT_EQ(info.CompManuf, m.Info.CompManuf);
-  EXPECT_EQ(info.WindowsTypeEx.FullName, m.Info.WindowsTypeEx.FullName);
+    ui::TMainEnv env;
+    env.Vars = &m.Vars;
+    env.Settings = &m.Settings;
+    env.Info = &info;
+    env.Facts = &facts;
+    env.Elevation.AccountId = [] { return std::wstring(L"S-1-5-21-zel-test"); };
+    auto form = std::make_unique<ui::TMainForm>(env);
+    form->Start();
+    EXPECT_TRUE(blockedUnderSplash) << "the facts were complete before the splash window showed";
+    // The start returns with the facts in, the edition included.
+    EXPECT_EQ(info.CompManuf, m.Info.CompManuf);
+    EXPECT_EQ(info.WindowsTypeEx.FullName, m.Info.WindowsTypeEx.FullName);
+    HWND splash = FindWindowW(L"TSplashForm", nullptr);
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(test::SavePng(test::CaptureWindow(splash),
+                              shots + L"\\splash-" + lang::ActiveLanguageCode() + L".png"));
 
-  ASSERT_TRUE(PumpUntil([&] { return form->CountDone(); }));
-  Pump(100);
-  ASSERT_EQ(form->ShownPage(), 1);
-  ASSERT_EQ(form->ShownSubPage(), 1);
-  const std::set<std::wstring> texts = VisibleTexts(form->Hwnd());
-  for (const std::wstring& fact : {m.Info.CompManuf, m.Info.CompModel, m.Info.CPUName, m.Info.MBProdName,
-                                   m.Info.PhysMem, m.Info.WindowsTypeEx.FullName})
-    EXPECT_EQ(texts.count(Shown(fact)), 1u) << "not on the overview: " << std::string(fact.begin(), fact.end());
-  form.reset();
-  ui::DestroyDialogs();
+    ASSERT_TRUE(PumpUntil([&] { return form->CountDone(); }));
+    Pump(100);
+    ASSERT_EQ(form->ShownPage(), 1);
+    ASSERT_EQ(form->ShownSubPage(), 1);
+    const std::set<std::wstring> texts = VisibleTexts(form->Hwnd());
+    for (const std::wstring& fact : {m.Info.CompManuf, m.Info.CompModel, m.Info.CPUName, m.Info.MBProdName,
+                                     m.Info.PhysMem, m.Info.WindowsTypeEx.FullName})
+      EXPECT_EQ(texts.count(Shown(fact)), 1u) << "not on the overview: " << std::string(fact.begin(), fact.end());
+    form.reset();
+    ui::DestroyDialogs();
+  }
+  lang::SetActiveLanguage(1);
 }
 
 // A query that raises leaves the facts it filled and the start goes on; a job never started is
