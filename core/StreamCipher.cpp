@@ -1,5 +1,6 @@
 #include "core/StreamCipher.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -47,10 +48,13 @@ void RunCipher(bool encrypt, std::istream& source, std::ostream& target,
 }
 
 std::string CipherBytes(bool encrypt, const std::string& data, const std::wstring& passPhrase) {
+  // A stream cipher gives the same bytes whatever the pieces: a buffer in one piece spares a
+  // call per chunk (ten thousand for the language texts, read before the splash window shows).
+  static_assert(kCipherAlg == CALG_RC4, "one piece is the same as chunks only for a stream cipher");
   std::istringstream in(data);
   std::ostringstream out;
   RunCipher(encrypt, in, out, passPhrase, kCipherProvFlags, kCipherProvType, kCipherAlg,
-            kCipherHashAlg, kCipherChunk);
+            kCipherHashAlg, std::max(kCipherChunk, data.size()));
   return out.str();
 }
 

@@ -62,8 +62,14 @@ bool SameTextIgnoreCase(const std::wstring& a, const wchar_t* b) {
 }
 
 std::wstring InstanceId(const TSetupApiFns& api, HDEVINFO set, SP_DEVINFO_DATA& data) {
+  // Instance ids fit 200 characters on every Windows: one call, and a second only if not.
+  wchar_t local[256];
   DWORD required = 0;
-  api.GetDeviceInstanceIdW(set, &data, nullptr, 0, &required);
+  if (api.GetDeviceInstanceIdW(set, &data, local, 256, &required)) {
+    local[255] = 0;
+    return local;
+  }
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return L"";
   if (required == 0) return L"";
   std::vector<wchar_t> buf(required + 1, 0);
   if (!api.GetDeviceInstanceIdW(set, &data, buf.data(), required, nullptr)) return L"";

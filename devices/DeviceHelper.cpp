@@ -1,5 +1,6 @@
 #include "devices/DeviceHelper.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -60,9 +61,22 @@ void TDeviceHelper::GetStringProperty(DWORD code, std::wstring& text) {
   auto read = SetupApi().GetDeviceRegistryPropertyW;
   if (!read) return;
   DWORD type = REG_SZ, required = 0;
-  BOOL ok = read(FDeviceListHandle, &FDeviceInfoData, code, &type, nullptr, 0, &required);
+  // Most texts fit a small buffer: one call each (under Wine each is a round trip to the
+  // server, and the inventory reads several per device). A longer one is sized and read again.
+  wchar_t local[512];
+  local[511] = 0;
+  BOOL ok = read(FDeviceListHandle, &FDeviceInfoData, code, &type, reinterpret_cast<BYTE*>(local),
+                 sizeof local - sizeof(wchar_t), &required);
   if (type != REG_SZ && type != REG_MULTI_SZ) return;
-  if (ok || GetLastError() != ERROR_INSUFFICIENT_BUFFER || required == 0) return;
+  if (ok) {
+    const size_t chars = std::min<size_t>(required / sizeof(wchar_t), 511);
+    if (type == REG_SZ)
+      text.assign(local, wcsnlen(local, chars));
+    else
+      text = JoinMultiSz(local, chars);
+    return;
+  }
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || required == 0) return;
   // The size may grow between the calls (a device being reconfigured): retry with the new one.
   std::vector<wchar_t> buf;
   for (int attempt = 0; attempt < 3; ++attempt) {

@@ -41,6 +41,9 @@ TWindowsTypeEx NameWindows(const TVersionFacts& facts, const std::function<int32
 // Fills w from the running system: version information, native architecture, edition number.
 // Leaves w empty when the version cannot be read.
 void GetWindowsTypeEx(TWindowsTypeEx& w);
+// The same without the edition (no WMI query): version numbers, Product, Abbr and Is3264 are
+// those GetWindowsTypeEx gives; ProdType and FullName lack the edition of versions 6.x and 10.x.
+void GetWindowsVersion(TWindowsTypeEx& w);
 // OperatingSystemSKU from WMI; 0 when the query fails or gives no number.
 int32_t GetOSSKU();
 

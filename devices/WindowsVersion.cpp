@@ -27,7 +27,9 @@ int32_t GetOSSKU() {
   }
 }
 
-void GetWindowsTypeEx(TWindowsTypeEx& w) {
+namespace {
+
+void NameRunningWindows(TWindowsTypeEx& w, const std::function<int32_t()>& sku) {
   w = TWindowsTypeEx();
   OSVERSIONINFOEXW v = {};
   v.dwOSVersionInfoSize = sizeof v;
@@ -52,7 +54,15 @@ void GetWindowsTypeEx(TWindowsTypeEx& w) {
     GetSystemInfo(&si);
   f.NativeArchitecture = si.wProcessorArchitecture;
   f.ServerR2 = GetSystemMetrics(SM_SERVERR2) != 0;
-  w = NameWindows(f, GetOSSKU);
+  w = NameWindows(f, sku);
+}
+
+}  // namespace
+
+void GetWindowsTypeEx(TWindowsTypeEx& w) { NameRunningWindows(w, GetOSSKU); }
+
+void GetWindowsVersion(TWindowsTypeEx& w) {
+  NameRunningWindows(w, [] { return 0; });
 }
 
 }  // namespace zel

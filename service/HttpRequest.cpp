@@ -234,12 +234,17 @@ class TBodyJob {
   void Read() {
     std::vector<char> buf(kBufferSize);
     bool ended = false;
+    // A read that filled its whole buffer within a second is part of a stream: the next read
+    // goes without asking what has arrived. Under Wine each question refills WinINet's buffer
+    // on its own and costs a third of the read; a trickle is caught by the first short or slow
+    // read, and an end by the question asked then.
+    bool streaming = false;
     while (FStop == 0) {
       // A bounded amount ahead of the caller.
       while (Queued() >= kQueueLimit && FStop == 0) Sleep(5);
       DWORD available = 0;
       bool queried = false;
-      for (int tries = 1; tries <= kAttempts && FStop == 0; ++tries) {
+      for (int tries = 1; tries <= kAttempts && FStop == 0 && !streaming; ++tries) {
         if (InternetQueryDataAvailable(FRequest, &available, 0, 0)) {
           queried = true;
           break;
@@ -251,12 +256,18 @@ class TBodyJob {
       // stream (WinINet holds up to 8 KiB ready) in large pieces, each read being costly.
       const DWORD want = queried && available > 0 && available < kStreamingBytes ? available
                                                                                  : kBufferSize;
+      const DWORD started = GetTickCount();
       DWORD got = 0;
       if (!InternetReadFile(FRequest, buf.data(), want, &got)) break;
       if (got == 0) {
+        if (streaming) {
+          streaming = false;
+          continue;
+        }
         ended = queried;
         break;
       }
+      streaming = got == kBufferSize && GetTickCount() - started < kStreamingReadMs;
       EnterCriticalSection(&FLock);
       FQueue.append(buf.data(), got);
       LeaveCriticalSection(&FLock);
@@ -271,6 +282,7 @@ class TBodyJob {
 
   static constexpr size_t kQueueLimit = 16 * kBufferSize;
   static constexpr DWORD kStreamingBytes = 4096;
+  static constexpr DWORD kStreamingReadMs = 1000;
 
   volatile LONG FRefs = 1;
   volatile LONG FStop = 0;

@@ -155,7 +155,7 @@ int Run(int passes) {
 
 int wmain(int argc, wchar_t** argv) {
   try {
-    return zel::bench::Run(argc > 1 ? std::max(1, _wtoi(argv[1])) : 5);
+    return zel::bench::Run(argc > 1 ? std::max(5, _wtoi(argv[1])) : 5);
   } catch (const zel::EOSError& e) {
     std::printf("bench_backup: %ls\n", e.Text().c_str());
     return 1;

@@ -13,4 +13,5 @@ bash "$bench" start "$prefix" "$state" >/dev/null
 trap 'bash "$bench" stop "$prefix" "$state" >/dev/null' EXIT
 bash "$root/tools/fixture/import.sh" "$build/native/fixture/zel-devfixture" "$build/wine-run" \
   "$build/fixture" >/dev/null
-"$build/wine-run" "$build/bench/devices/bench_devlist.exe" "$passes"
+python3 "$root/bench/protocol.py" --prefix "$prefix" --state "$state" -- \
+  "$build/wine-run" "$build/bench/devices/bench_devlist.exe" "$passes"

@@ -5,6 +5,14 @@
 #   bench/install/unpack-bench.sh [BUILD_DIR] [FILES] [MB]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# Under the benchmark protocol (bench/protocol.py): the load before and after, and a warning on a
+# loaded machine. A single pass of each side: see bench/README.md.
+if [ "${1:-}" != "--measure" ]; then
+  b=${1:-$root/build}
+  exec python3 "$root/bench/protocol.py" --prefix "$b/wineprefix" --state "$b/bench-state" -- \
+    bash "$0" --measure "$@"
+fi
+shift
 build=${1:-$root/build}
 files=${2:-3000}
 mb=${3:-300}

@@ -2,7 +2,8 @@
 // the named events "<ZEL_PAINT_EVENT>-splash" and "-overview" on its first paint, then idles until
 // it is closed. With "--work" it first does the bare platform work of the windowed program's
 // start: one SetupAPI walk of the present devices and the machine-facts queries (WMI, memory,
-// power status, the system disk's property query).
+// power status, the system disk's property query). ZEL_FLOOR_LIBRARIES names libraries it loads
+// first (see StartBench.cpp).
 #include <windows.h>
 #include <wbemidl.h>
 #include <winioctl.h>
@@ -114,6 +115,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdLine, int) {
   if (GetEnvironmentVariableW(L"ZEL_PAINT_EVENT", name, 200) - 1 < 199) {
     gSplash = OpenEventW(EVENT_MODIFY_STATE, FALSE, (std::wstring(name) + L"-splash").c_str());
     gOverview = OpenEventW(EVENT_MODIFY_STATE, FALSE, (std::wstring(name) + L"-overview").c_str());
+  }
+  // ZEL_FLOOR_LIBRARIES="path;path;...": the libraries are loaded first and kept (the share of
+  // the idle footprint that is the libraries' own, loaded and otherwise untouched).
+  static wchar_t libraries[32768];
+  if (GetEnvironmentVariableW(L"ZEL_FLOOR_LIBRARIES", libraries, 32768) - 1 < 32767) {
+    for (wchar_t* p = libraries; *p;) {
+      wchar_t* end = wcschr(p, L';');
+      if (end) *end = 0;
+      LoadLibraryExW(p, nullptr, 0);
+      if (!end) break;
+      p = end + 1;
+    }
   }
   if (wcsstr(cmdLine, L"--work")) {
     zel::bench::FloorPass();

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,6 +63,21 @@ HWND FindTopWindow(DWORD pid, const wchar_t* cls) {
   return find.Found;
 }
 
+// The libraries the windowed program holds idle, for the floor to load too (see wmain).
+std::wstring gModules;
+
+void ListModules(HANDLE process) {
+  HMODULE mods[512];
+  DWORD bytes = 0;
+  if (!EnumProcessModules(process, mods, sizeof mods, &bytes)) return;
+  gModules.clear();
+  // The first is the program itself.
+  for (DWORD i = 1; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
+    wchar_t path[MAX_PATH] = L"";
+    if (GetModuleFileNameExW(process, mods[i], path, MAX_PATH)) gModules += std::wstring(path) + L";";
+  }
+}
+
 void Measure(HANDLE process, TRun& run) {
   PROCESS_MEMORY_COUNTERS pmc = {};
   pmc.cb = sizeof pmc;
@@ -97,7 +113,10 @@ TRun RunOnce(const std::wstring& exe, const std::wstring& args, bool zel, int pa
     if (main) PostMessageW(main, WM_CLOSE, 0, 0);  // closes to the notification area
     Sleep(2000);
     if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0 || (main && IsWindowVisible(main))) run.Ended = true;
-    else Measure(pi.hProcess, run);
+    else {
+      Measure(pi.hProcess, run);
+      ListModules(pi.hProcess);
+    }
     if (main) PostMessageW(main, WM_COMMAND, 3, 0);  // the tray menu's Exit
     if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   } else {
@@ -123,7 +142,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const std::wstring zelExe = argv[1], floorExe = argv[2];
-  const int passes = argc > 3 ? _wtoi(argv[3]) : 5;
+  const int passes = argc > 3 ? std::max(5, _wtoi(argv[3])) : 5;  // the protocol's least
   // One unrecorded start of each: the first start of a program under Wine loads its DLLs cold
   // and the windowed program writes its first-run marker.
   RunOnce(floorExe, L"", false, -1);
@@ -160,12 +179,30 @@ int wmain(int argc, wchar_t** argv) {
   const double rs = Ratio(Median(zSplash), Median(fSplash));
   const double ro = Ratio(Median(zOverview), Median(fWork));
   const double rw = Ratio(Median(zWs), Median(fWs));
-  wprintf(L"splash:   %.3f s against %.3f s  ratio %.2f (target 2)\n", Median(zSplash), Median(fSplash), rs);
-  wprintf(L"overview: %.3f s against %.3f s  ratio %.2f (target 1.5)\n", Median(zOverview), Median(fWork), ro);
-  wprintf(L"idle working set: %.1f MB against %.1f MB  ratio %.2f (target 4)\n", Median(zWs) / 1048576.0,
+  wprintf(L"splash:   %.3f s against %.3f s  ratio %.2f (target 1.5)\n", Median(zSplash), Median(fSplash), rs);
+  wprintf(L"overview: %.3f s against %.3f s  ratio %.2f (target 1.2)\n", Median(zOverview), Median(fWork), ro);
+  wprintf(L"idle working set: %.1f MB against %.1f MB  ratio %.2f (target 1.6)\n", Median(zWs) / 1048576.0,
           Median(fWs) / 1048576.0, rw);
   wprintf(L"idle private bytes: %.1f MB against %.1f MB  ratio %.2f\n", Median(zPriv) / 1048576.0,
           Median(fPriv) / 1048576.0, Ratio(Median(zPriv), Median(fPriv)));
+  // How much of the idle gap is the libraries': the floor again, loading every library the
+  // program held idle (ZEL_FLOOR_LIBRARIES) before its window, touching nothing else in them.
+  if (!gModules.empty()) {
+    SetEnvironmentVariableW(L"ZEL_FLOOR_LIBRARIES", gModules.c_str());
+    std::vector<double> libWs, libPriv;
+    for (int i = 0; i < passes; ++i) {
+      TRun l = RunOnce(floorExe, L"", false, 100 + i);
+      if (!l.WorkingSet) continue;
+      libWs.push_back(static_cast<double>(l.WorkingSet));
+      libPriv.push_back(static_cast<double>(l.Private));
+    }
+    SetEnvironmentVariableW(L"ZEL_FLOOR_LIBRARIES", nullptr);
+    if (!libWs.empty())
+      wprintf(L"floor holding the program's %d libraries: working set %.1f MB, private bytes %.1f MB; "
+              L"the program against it: ratio %.2f, %.2f\n",
+              static_cast<int>(std::count(gModules.begin(), gModules.end(), L';')), Median(libWs) / 1048576.0,
+              Median(libPriv) / 1048576.0, Ratio(Median(zWs), Median(libWs)), Ratio(Median(zPriv), Median(libPriv)));
+  }
   wprintf(L"complete passes: %d of %d\n", static_cast<int>(fSplash.size()), passes);
   return failures ? 1 : 0;
 }

@@ -15,5 +15,6 @@ trap 'bash "$bench" stop "$prefix" "$state" >/dev/null' EXIT
 bash "$root/tools/fixture/import.sh" "$build/native/fixture/zel-devfixture" "$build/wine-run" \
   "$build/fixture" >/dev/null
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
-"$build/wine-run" "$build/bench/mainwin/bench_mainwin.exe" "$(winpath "$build/ui/Zelmarine.exe")" \
+python3 "$root/bench/protocol.py" --prefix "$prefix" --state "$state" -- \
+  "$build/wine-run" "$build/bench/mainwin/bench_mainwin.exe" "$(winpath "$build/ui/Zelmarine.exe")" \
   "$(winpath "$build/bench/mainwin/bench_min_window.exe")" "$passes"

@@ -12,6 +12,7 @@
 #include "bench/devices/FloorPass.h"
 #include "core/win/Error.h"
 #include "scan/ScanThread.h"
+#include "devices/DevEnum.h"
 #include "devices/SetupApi.h"
 #include "service/PacketPipeline.h"
 #include "service/RequestMessages.h"
@@ -136,13 +137,46 @@ int Run(const std::wstring& url, const std::wstring& keyBlob, int passes) {
     double t2 = Seconds();
     floorTimes.push_back(t1 - t0);
     scanTimes.push_back(t2 - t1);
+    std::printf("pass %d: floor %.2f ms, scan %.2f ms\n", i, (t1 - t0) * 1000, (t2 - t1) * 1000);
   }
+  // Where the scan's time goes, interleaved like the passes: the inventory, the request text,
+  // its encoding, and the whole exchange through the service client (its own post).
+  std::vector<double> walkTimes, textTimes, encodeTimes, sendTimes;
+  for (int i = 0; i < passes; ++i) {
+    TDrvList d;
+    TGUIDList c;
+    std::wstring level;
+    TPlainDevListView plain;
+    double t0 = Seconds();
+    zel::BuildDevList(d, c, level, plain);
+    double t1 = Seconds();
+    std::wstring text = L"<userreq>\r\n" +
+                        BuildReqHeader(info, vars, settings, env.Store, L"", false, true) +
+                        BuildReqDevList(d, env.Installed, vars.InstRepFile) + L"</userreq>\r\n";
+    double t2 = Seconds();
+    EncodePacket(env.Packet, text);
+    double t3 = Seconds();
+    std::wstring got;
+    TErrInfo err;
+    ClientDataSend(env.Packet, ApiUrlInputsFrom(settings, vars, env.Store), kApiKindScan, text, false, got, err);
+    double t4 = Seconds();
+    walkTimes.push_back(t1 - t0);
+    textTimes.push_back(t2 - t1);
+    encodeTimes.push_back(t3 - t2);
+    sendTimes.push_back(t4 - t3);
+    std::printf("shares pass %d: BuildDevList %.2f ms, text %.2f ms, encoding %.2f ms, exchange %.2f ms\n", i,
+                (t1 - t0) * 1000, (t2 - t1) * 1000, (t3 - t2) * 1000, (t4 - t3) * 1000);
+  }
+  std::printf("share: BuildDevList %.2f ms, request text %.2f ms, encoding %.2f ms, "
+              "client exchange %.2f ms (medians)\n",
+              Median(walkTimes) * 1000, Median(textTimes) * 1000, Median(encodeTimes) * 1000,
+              Median(sendTimes) * 1000);
   double floorTime = Median(floorTimes), scanTime = Median(scanTimes);
   std::printf("devices: %d in %d classes, posted %zu bytes, answer %zu bytes, passes: %d\n",
               devices.Count(), classes.Count(), body.size(), answer, passes);
   std::printf("floor (bare walk + bare post): %.2f ms per pass (median)\n", floorTime * 1000);
   std::printf("whole scan: %.2f ms per pass (median)\n", scanTime * 1000);
-  std::printf("ratio scan / floor: %.2f\n", scanTime / floorTime);
+  std::printf("ratio scan / floor: %.2f (target 1.2)\n", scanTime / floorTime);
   return 0;
 }
 
@@ -154,7 +188,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   try {
-    return zel::bench::Run(argv[1], argv[2], argc > 3 ? std::max(1, _wtoi(argv[3])) : 10);
+    return zel::bench::Run(argv[1], argv[2], argc > 3 ? std::max(5, _wtoi(argv[3])) : 10);
   } catch (const zel::EOSError& e) {
     std::printf("bench_scan: %ls\n", e.Text().c_str());
     return 1;

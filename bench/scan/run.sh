@@ -33,5 +33,6 @@ fi
 port=$(cat "$svc_state/port")
 bash "$root/tools/fixture/import.sh" "$build/native/fixture/zel-devfixture" "$build/wine-run" \
   "$build/fixture" >/dev/null
-"$build/wine-run" "$build/bench/scan/bench_scan.exe" "http://127.0.0.1:$port" \
+python3 "$root/bench/protocol.py" --prefix "$prefix" --state "$state" --own "$svc" -- \
+  "$build/wine-run" "$build/bench/scan/bench_scan.exe" "http://127.0.0.1:$port" \
   "Z:$(printf '%s' "$build/profile/service-public.blob" | tr / '\\')" "$passes"

@@ -4,10 +4,13 @@
 //   coalesced  PostCoalesced per kilobyte;
 //   sync       Synchronize per kilobyte (the cross-thread round trip a worker must not pay),
 //              over a fiftieth of the download, its time scaled up.
-// The main thread pumps messages meanwhile, as a window does. Reports each run's time, the
-// progress runs the main thread made, and the ratios against the floor.
+// The main thread pumps messages meanwhile, as a window does. Reports each run's median time over
+// PASSES interleaved passes (5 at least), the progress runs the main thread made, and the ratios
+// against the floor.
+//   worker_post_bench [MEGABYTES] [PASSES]
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,15 +97,23 @@ int wmain(int argc, wchar_t** argv) {
   // A round trip costs about half a millisecond under Wine: the synchronised run covers a
   // fiftieth of the download and is scaled up.
   const long long scale[3] = {1, 1, 50};
-  double times[3] = {};
+  // Interleaved passes and medians: a burst of other work on a shared machine hits every mode.
+  const int passes = argc > 2 ? std::max(5, _wtoi(argv[2])) : 5;
+  std::vector<double> times[3];
+  int runs[3] = {};
+  for (int p = 0; p < passes; ++p)
+    for (int i = 0; i < 3; ++i)
+      times[i].push_back(RunOnce(modes[i].mode, bytes / scale[i], runs[i]) * double(scale[i]));
+  double median[3];
   for (int i = 0; i < 3; ++i) {
-    int runs = 0;
-    times[i] = RunOnce(modes[i].mode, bytes / scale[i], runs) * double(scale[i]);
+    std::sort(times[i].begin(), times[i].end());
+    median[i] = times[i][times[i].size() / 2];
     std::printf("%-10s %10.1f ms  %7d progress runs on the main thread%s\n", modes[i].name,
-                times[i] * 1000.0, runs, scale[i] > 1 ? " (a fiftieth, time scaled)" : "");
+                median[i] * 1000.0, runs[i], scale[i] > 1 ? " (a fiftieth, time scaled)" : "");
   }
+  std::printf("passes: %d (medians)\n", passes);
   std::printf("reports: %lld (one per KiB of %lld MiB)\n", bytes / 1024, megabytes);
-  std::printf("ratio coalesced / floor: %.2f\n", times[1] / times[0]);
-  std::printf("ratio sync / floor: %.2f\n", times[2] / times[0]);
+  std::printf("ratio coalesced / floor: %.2f\n", median[1] / median[0]);
+  std::printf("ratio sync / floor: %.2f\n", median[2] / median[0]);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/win/LiveCount.h"
 #include "devices/ClassTables.h"
 #include "devices/DevEnum.h"
+#include "devices/DriverKey.h"
 #include "devices/SetupApi.h"
 #include "tests/devices/FixtureMachine.h"
 
@@ -353,5 +354,40 @@ TEST(DevEnumPicturesTest, OneSkippedReleaseEachInventoryShowsInTheCounts) {
   EXPECT_EQ(seen.Last[1], seen.First[1]);
   UnloadSetupApi();
 }
+
+// The driver key's values are read with one query into a buffer of 511 characters; longer ones
+// are read again at their size, and keep the rules of the short ones (expandable text as
+// stored, other types empty).
+TEST(DriverKeyTest, ValuesBeyondTheFirstBufferReadWholeWithTheSameTypeRules) {
+  const std::wstring driver = L"{5A6E0C11-27F2-4C4B-9C1E-0F7A55D1E001}\\0000";
+  const std::wstring path = L"SYSTEM\\CurrentControlSet\\Control\\Class\\" + driver;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  auto put = [&](const wchar_t* name, DWORD type, const std::wstring& text) {
+    RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  };
+  const std::wstring at511(511, L'a'), at512(512, L'b'), longPath = L"%SystemRoot%\\" + std::wstring(700, L'c');
+  put(L"InfPath", REG_EXPAND_SZ, longPath);
+  put(L"DriverDate", REG_SZ, at511);
+  put(L"ProviderName", REG_SZ, at512);
+  put(L"DriverVersion", REG_MULTI_SZ, at512);  // not text, however long
+  DWORD number = 7;
+  RegSetValueExW(key, L"InfSection", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  RegCloseKey(key);
+
+  const TDriverKeyValues v = ReadDriverKey(driver);
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
+  EXPECT_TRUE(v.HasInfPath);
+  EXPECT_EQ(v.InfPath, longPath);
+  EXPECT_EQ(v.DriverDate, at511);
+  EXPECT_EQ(v.ProviderName, at512);
+  EXPECT_EQ(v.DriverVersion, L"");
+  EXPECT_EQ(v.InfSection, L"");
+  EXPECT_EQ(v.InfSectionExt, L"");
+}
+
 }  // namespace
 }  // namespace zel

@@ -9,14 +9,17 @@
 #include "core/ExitCodes.h"
 #include "core/Startup.h"
 #include "core/win/Error.h"
+#include "core/win/Handle.h"
 #include "core/win/DllSearch.h"
 #include "core/win/Elevation.h"
 #include "core/worker/Worker.h"
 #include "devices/DeviceModules.h"
+#include "devices/FactsJob.h"
 #include "ui/dialogs/InfoForm.h"
 #include "ui/dialogs/WaitForm.h"
 #include "ui/lang/Lang.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/SplashForm.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/Window.h"
 
@@ -38,19 +41,13 @@ class TPaintSignal {
   TPaintSignal() {
     wchar_t name[200] = L"";
     if (GetEnvironmentVariableW(L"ZEL_PAINT_EVENT", name, 200) - 1 >= 199) return;
-    FSplash = OpenEventW(EVENT_MODIFY_STATE, FALSE, (std::wstring(name) + L"-splash").c_str());
-    FOverview = OpenEventW(EVENT_MODIFY_STATE, FALSE, (std::wstring(name) + L"-overview").c_str());
+    FSplash.Attach(OpenEventW(EVENT_MODIFY_STATE, FALSE, (std::wstring(name) + L"-splash").c_str()));
+    FOverview.Attach(OpenEventW(EVENT_MODIFY_STATE, FALSE, (std::wstring(name) + L"-overview").c_str()));
   }
-  ~TPaintSignal() {
-    if (FSplash) CloseHandle(FSplash);
-    if (FOverview) CloseHandle(FOverview);
-  }
-  TPaintSignal(const TPaintSignal&) = delete;
-  TPaintSignal& operator=(const TPaintSignal&) = delete;
 
   // The splash window may have been painted in full while it was shown, before the loop runs.
   void Started() {
-    if (!FSplash) return;
+    if (!FSplash.IsValid()) return;
     HWND splash = FindWindowW(L"TSplashForm", nullptr);
     if (splash && IsWindowVisible(splash) && !(GetQueueStatus(QS_PAINT) & QS_PAINT)) Set(FSplash);
   }
@@ -58,22 +55,21 @@ class TPaintSignal {
   // Called after a WM_PAINT of that window was dispatched. The splash window is the only top
   // window besides the main one while it is shown.
   void Painted(HWND hwnd, zel::ui::TMainForm& form) {
-    if (!FSplash && !FOverview) return;
+    if (!FSplash.IsValid() && !FOverview.IsValid()) return;
     HWND root = GetAncestor(hwnd, GA_ROOT);
-    if (FSplash && root && root != form.Hwnd() && IsWindowVisible(root)) Set(FSplash);
+    if (FSplash.IsValid() && root && root != form.Hwnd() && IsWindowVisible(root)) Set(FSplash);
     if (GetQueueStatus(QS_PAINT) & QS_PAINT) return;
-    if (FOverview && IsWindowVisible(form.Hwnd()) && form.ShownPage() == 1 && form.ShownSubPage() == 1)
+    if (FOverview.IsValid() && IsWindowVisible(form.Hwnd()) && form.ShownPage() == 1 && form.ShownSubPage() == 1)
       Set(FOverview);
   }
 
  private:
-  static void Set(HANDLE& event) {
-    SetEvent(event);
-    CloseHandle(event);
-    event = nullptr;
+  static void Set(zel::THandle& event) {
+    SetEvent(event.Get());
+    event.Close();
   }
-  HANDLE FSplash = nullptr;
-  HANDLE FOverview = nullptr;
+  zel::THandle FSplash;
+  zel::THandle FOverview;
 };
 
 }  // namespace
@@ -90,8 +86,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   PrepareStart(vars, hooks);
   TMainThread::Attach();
 
+  // The machine facts (WMI, the system disk, the edition) take longer than the splash needs to
+  // paint: they are asked on a thread while the window is built, and the form takes them at
+  // the end of its start. The fonts and the window need only the version, read here.
   TSysInfo info;
-  GetSysInfo(info, vars);
+  TFactsJob facts(vars.SysDir);
+  facts.Start();
+  GetWindowsVersion(info.WindowsTypeEx);
   ui::SetDefaultFontName(ui::InstallFonts(info.WindowsTypeEx.Product, vars.PTmpDir));
 
   DebugLog(L"Read write settings");
@@ -108,12 +109,23 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     env.Vars = &vars;
     env.Settings = &settings;
     env.Info = &info;
+    env.Facts = &facts;
     env.Guard = &guard;
     env.Switches = switches;
-    auto form = std::make_unique<ui::TMainForm>(env);
+    // The splash window is the first a user sees, and the main window with its pages, pictures
+    // and dialogs takes several times as long to build: the splash is painted before it. The
+    // languages come first, for the splash's text; the main window then builds in the active
+    // language at once.
     lang::LoadSiLangData(settings, vars);
     TPaintSignal paint;
-    form->Start();
+    auto splash = std::make_unique<ui::TSplashForm>();
+    if (!switches.Ot) {
+      splash->Show(true);
+      UpdateWindow(splash->Hwnd());
+      paint.Started();
+    }
+    auto form = std::make_unique<ui::TMainForm>(env);
+    form->Start(std::move(splash));
     paint.Started();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

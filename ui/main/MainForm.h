@@ -12,6 +12,7 @@
 #include "core/SingleRun.h"
 #include "core/SysVars.h"
 #include "scan/ScanThread.h"
+#include "devices/FactsJob.h"
 #include "devices/SysInfo.h"
 #include "ui/forms/BackupForm.h"
 #include "ui/forms/InstallForm.h"
@@ -70,6 +71,9 @@ struct TMainEnv {
   TSysVars* Vars = nullptr;
   TSettings* Settings = nullptr;
   TSysInfo* Info = nullptr;
+  // The machine facts still being gathered, if any: Start takes them into *Info once the splash
+  // window is up. Null: *Info is complete.
+  TFactsJob* Facts = nullptr;
   TSingleRun* Guard = nullptr;
   TStartSwitches Switches;
   // Starts installers and addresses for the user; null: the system's routes.
@@ -81,8 +85,11 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   explicit TMainForm(const TMainEnv& env);
   ~TMainForm() override;
 
-  // Start-up: the device count behind the splash window, then the first page.
+  // Start-up: the device count behind the splash window, then the first page. Returns once the
+  // machine facts are complete. splash: the splash window made (and shown) before this window;
+  // null: Start makes it.
   void Start();
+  void Start(std::unique_ptr<TSplashForm> splash);
 
   // Shows a page (1 updates with its sub-page 1 overview, 2 scanning, 3 results; 2 request,
   // 3 backup, 4 tools, 5 settings) and, for pages 1 to 4, makes it the page the settings page
@@ -185,6 +192,8 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   void StartScan();
   bool StartWorker(const std::wstring& act);
   void CountDone(TScanThread& t);
+  // Waits for the machine facts of the start (painting meanwhile) and takes them into FInfo.
+  void TakeMachineFacts();
   void ScanThreadDone(TScanThread& t);
   void DevListThreadDone(TScanThread& t);
   // Phone support (PhoneSupport.cpp): what a scan answer says about it, and the header picture

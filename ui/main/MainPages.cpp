@@ -242,12 +242,14 @@ bool TMainForm::ScanNow() {
   return true;
 }
 
-void TMainForm::Start() {
+void TMainForm::Start() { Start(nullptr); }
+
+void TMainForm::Start(std::unique_ptr<TSplashForm> splash) {
   FSettings.Elevated = Distrusted();
-  FSplash = std::make_unique<TSplashForm>();
+  FSplash = splash ? std::move(splash) : std::make_unique<TSplashForm>();
   DevListEmpty = true;
   DebugLog(L"Referer=" + FSettings.Partner);
-  if (!FEnv.Switches.Ot) {
+  if (!FEnv.Switches.Ot && !IsWindowVisible(FSplash->Hwnd())) {
     FSplash->Show(true);
     UpdateWindow(FSplash->Hwnd());
   }
@@ -256,6 +258,21 @@ void TMainForm::Start() {
   // An unseen scan between five and ten minutes after start (armed once the count is done).
   srand(GetTickCount());
   FAutoScanInterval = 300000 + static_cast<UINT>(rand() % 300) * 1000;
+  TakeMachineFacts();
+}
+
+void TMainForm::TakeMachineFacts() {
+  if (!FEnv.Facts) return;
+  // The overview, the scan's request and the pages read the facts from here on. Meanwhile the
+  // splash keeps painting and the count's calls into this thread are served; nothing else runs,
+  // so the count's end cannot overtake the start.
+  HANDLE done = FEnv.Facts->Waitable();
+  while (done && !FEnv.Facts->Done()) {
+    if (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_PAINT | QS_SENDMESSAGE) == WAIT_OBJECT_0) break;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessageW(&msg);
+  }
+  FEnv.Facts->TakeInto(FInfo);
 }
 
 void TMainForm::CountDone(TScanThread& t) {

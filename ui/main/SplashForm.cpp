@@ -1,6 +1,7 @@
 #include "ui/main/SplashForm.h"
 
 #include "core/DebugLog.h"
+#include "core/win/Gdi.h"
 #include "ui/lang/Lang.h"
 
 namespace zel::ui {
@@ -9,9 +10,7 @@ TSplashForm::TSplashForm() {
   DebugLog(L"Splash creating");
   CreateForm(L"TSplashForm", nullptr, 315, 170, L"Zelmarine", Rgb(0x1565C0), true);
   DebugLog(L"Setup windows region");
-  HRGN rgn = CreateRoundRectRgn(0, 0, 316, 171, 6, 6);
-  // The window owns the region once it is set.
-  if (rgn && !SetWindowRgn(Hwnd(), rgn, FALSE)) DeleteObject(rgn);
+  SetWindowRegion(Hwnd(), TRegion(CreateRoundRectRgn(0, 0, 316, 171, 6, 6)), false);
   DebugLog(L"Setup antiailiasing");
   FBack.Create(Hwnd(), 0, 0, 315, 170, L"bg_splash");
   FStatus.Create(FBack.Hwnd(), 20, 120, 275, 18, lang::Text(L"TSplashForm", L"LabelStatus.Caption"));
