@@ -5,6 +5,7 @@
 #include "core/FileUtil.h"
 #include "core/Resources.h"
 #include "core/win/Error.h"
+#include "core/win/File.h"
 #include "core/win/Handle.h"
 #include "core/win/Process.h"
 #include "core/win/SafeFile.h"
@@ -60,17 +61,9 @@ bool OpenAndCheck(const std::wstring& path, const std::string& expected, THandle
   if (!GetFileSizeEx(holder.Get(), &size) ||
       static_cast<uint64_t>(size.QuadPart) != expected.size())
     return false;
-  std::string buf(64 * 1024, '\0');
-  size_t pos = 0;
-  DWORD got = 0;
-  while (pos < expected.size()) {
-    if (!ReadFile(holder.Get(), &buf[0], static_cast<DWORD>(buf.size()), &got, nullptr) ||
-        got == 0)
-      return false;
-    if (pos + got > expected.size() || expected.compare(pos, got, buf, 0, got) != 0) return false;
-    pos += got;
-  }
-  return true;
+  // Nothing beyond the helper we wrote is of interest: a longer file is not it.
+  std::string bytes;
+  return ReadWhole(holder.Get(), expected.size(), bytes) == TReadWhole::Ok && bytes == expected;
 }
 
 }  // namespace
