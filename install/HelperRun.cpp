@@ -7,6 +7,7 @@
 #include "core/win/Error.h"
 #include "core/win/File.h"
 #include "core/win/Handle.h"
+#include "core/win/Module.h"
 #include "core/win/Process.h"
 #include "core/win/SafeFile.h"
 #include "core/text/Convert.h"
@@ -103,8 +104,7 @@ bool SystemIs32Bit() {
   if (sizeof(void*) == 8) return false;
   using TIsWow64 = BOOL(WINAPI*)(HANDLE, PBOOL);
   // Bound by name: the first release of XP lacks it (and is 32-bit).
-  auto isWow64 = reinterpret_cast<TIsWow64>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+  auto isWow64 = KernelEntry<TIsWow64>("IsWow64Process");
   BOOL wow = FALSE;
   if (isWow64 == nullptr || !isWow64(GetCurrentProcess(), &wow)) return true;
   return !wow;

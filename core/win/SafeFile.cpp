@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/win/Module.h"
+
 namespace zel {
 namespace {
 
@@ -119,8 +121,7 @@ void SetHandleFactsProbe(THandleFactsProbe probe) { Probe() = std::move(probe); 
 std::wstring FinalPathOfHandle(HANDLE handle) {
   using TGetFinal = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
   // Bound by name: XP lacks it.
-  static const auto getFinal = reinterpret_cast<TGetFinal>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  static const auto getFinal = KernelEntry<TGetFinal>("GetFinalPathNameByHandleW");
   if (getFinal == nullptr) return L"";
   std::vector<wchar_t> buf(MAX_PATH + 8);
   DWORD n = getFinal(handle, buf.data(), static_cast<DWORD>(buf.size()), 0);
