@@ -11,7 +11,8 @@
 #include "core/DebugLog.h"
 #include "core/SettingsText.h"
 #include "core/win/Crypt.h"
-#include "core/win/Handle.h"
+#include "core/win/File.h"
+#include "core/win/Memory.h"
 #include "core/win/Registry.h"
 
 namespace zel {
@@ -68,9 +69,9 @@ void ReadSecret(const TRegKey& key, const wchar_t* name, std::wstring& field) {
   DATA_BLOB out{};
   if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
     return;
+  TLocalMem<BYTE> clear(out.pbData);
   field.assign(reinterpret_cast<const wchar_t*>(out.pbData), out.cbData / sizeof(wchar_t));
   SecureZeroMemory(out.pbData, out.cbData);
-  LocalFree(out.pbData);
 }
 
 void WriteSecret(TRegKey& key, const wchar_t* name, const std::wstring& value) {
@@ -90,8 +91,8 @@ void WriteSecret(TRegKey& key, const wchar_t* name, const std::wstring& value) {
     key.DeleteValue(name);
     return;
   }
+  TLocalMem<BYTE> sealed(out.pbData);
   key.WriteBinary(name, out.pbData, out.cbData);
-  LocalFree(out.pbData);
 }
 
 std::wstring MakeInstallID() {
@@ -148,23 +149,8 @@ void RefreshRunEntry(bool autoRun, const TSysVars& vars) {
   }
 }
 
-std::string ReadFileBytes(const std::wstring& path, bool* ok) {
-  *ok = false;
-  THandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.IsValid()) return {};
-  std::string bytes;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(f.Get(), buf, sizeof(buf), &got, nullptr)) {
-    if (got == 0) {
-      *ok = true;
-      break;
-    }
-    bytes.append(buf, got);
-  }
-  return bytes;
-}
+// The partner file holds two short values.
+constexpr uint64_t kMaxPartnerFileBytes = 64u << 10;
 
 }  // namespace
 
@@ -267,9 +253,9 @@ void WriteSettings(const TSettings& s, const TSysVars& vars) {
 }
 
 void ReadPartnerFile(TSettings& s, const TSysVars& vars) {
-  bool ok = false;
-  std::string bytes = ReadFileBytes(vars.AppDir + L"\\aff.txt", &ok);
-  if (!ok) return;
+  std::string bytes;
+  if (ReadWholeFile(vars.AppDir + L"\\aff.txt", kMaxPartnerFileBytes, bytes) != TReadWhole::Ok)
+    return;
   TPartnerText text = SplitPartnerText(DecodeBomText(bytes));
   if (!s.Partner.empty() || (text.Partner == s.Partner && text.Subtrack == s.Subtrack)) return;
   s.Partner = text.Partner;
