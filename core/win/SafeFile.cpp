@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/win/FindFile.h"
 #include "core/win/Module.h"
 
 namespace zel {
@@ -262,15 +263,8 @@ bool DeleteNoFollow(const std::wstring& path) {
     return DeleteFileW(p.c_str()) != 0;
   }
   if (!link) {
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((p + L"\\*").c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        std::wstring name = fd.cFileName;
-        if (name != L"." && name != L"..") DeleteNoFollow(p + L"\\" + name);
-      } while (FindNextFileW(find, &fd));
-      FindClose(find);
-    }
+    for (TFindFile f(p + L"\\*"); f.Found(); f.Next())
+      if (!f.IsDots()) DeleteNoFollow(p + L"\\" + f.Name());
   }
   h.Close();
   // A link is removed as itself: RemoveDirectoryW does not follow it.
