@@ -49,11 +49,17 @@ function(zel_shipped_program target)
   target_link_options(${target} PRIVATE -Wl,-Map=$<TARGET_FILE:${target}>.map)
 endfunction()
 
-# zel_app_manifest(<target> NAME <assembly name> [LEVEL asInvoker|requireAdministrator])
-# The application manifest every shipped program carries. Its supportedOS list is what makes
-# Windows 8.1 and later report their real version to the program instead of 6.2.
+# zel_app_manifest(<target> NAME <assembly name> [LEVEL asInvoker|requireAdministrator]
+#                  [NO_COMMON_CONTROLS] [GDIPLUS])
+# The application manifest every program that ships carries, attached as its resource. Its
+# supportedOS list is what makes Windows 8.1 and later report their real version to the program
+# instead of 6.2. Version 6 of the common controls unless NO_COMMON_CONTROLS (a program without
+# windows); GDIPLUS adds the side-by-side GDI+ assembly.
 function(zel_app_manifest target)
-  cmake_parse_arguments(M "" "NAME;LEVEL" "" ${ARGN})
+  cmake_parse_arguments(M "NO_COMMON_CONTROLS;GDIPLUS" "NAME;LEVEL" "" ${ARGN})
+  if(NOT M_NAME)
+    message(FATAL_ERROR "zel_app_manifest(${target}): NAME is required")
+  endif()
   set(ZM_NAME ${M_NAME})
   set(ZM_LEVEL asInvoker)
   if(M_LEVEL)
@@ -64,6 +70,26 @@ function(zel_app_manifest target)
   else()
     set(ZM_ARCH x86)
   endif()
+  set(assemblies "")
+  if(NOT M_NO_COMMON_CONTROLS)
+    list(APPEND assemblies "Microsoft.Windows.Common-Controls@6.0.0.0")
+  endif()
+  if(M_GDIPLUS)
+    list(APPEND assemblies "Microsoft.Windows.GdiPlus@1.0.0.0")
+  endif()
+  set(ZM_DEPENDENCIES "")
+  foreach(a ${assemblies})
+    string(REGEX MATCH "^(.+)@(.+)$" a "${a}")
+    set(name ${CMAKE_MATCH_1})
+    set(version ${CMAKE_MATCH_2})
+    string(APPEND ZM_DEPENDENCIES
+      "  <dependency>\n"
+      "    <dependentAssembly>\n"
+      "      <assemblyIdentity type=\"win32\" name=\"${name}\" version=\"${version}\"\n"
+      "                        processorArchitecture=\"*\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/>\n"
+      "    </dependentAssembly>\n"
+      "  </dependency>\n")
+  endforeach()
   set(ZM_FILE ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
   configure_file(${CMAKE_SOURCE_DIR}/resources/app.manifest.in ${ZM_FILE} @ONLY)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest.rc)

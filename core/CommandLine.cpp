@@ -2,15 +2,16 @@
 
 #include <shellapi.h>
 
+#include "core/win/Memory.h"
+
 namespace zel {
 
 std::vector<std::wstring> CommandLineArgs() {
   std::vector<std::wstring> args;
   int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == nullptr) return args;
-  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
-  LocalFree(argv);
+  TLocalMem<LPWSTR> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
+  if (!argv) return args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv.Get()[i]);
   return args;
 }
 

@@ -7,34 +7,16 @@
 #include "core/text/Convert.h"
 #include "core/text/LocalStamp.h"
 #include "core/win/Handle.h"
+#include "core/win/Lock.h"
 
 namespace zel {
 namespace {
 
 // Worker threads log too: one lock keeps their lines whole and none is lost.
-class TLogLock {
- public:
-  TLogLock() { InitializeCriticalSection(&FSection); }
-  ~TLogLock() { DeleteCriticalSection(&FSection); }
-  void Enter() { EnterCriticalSection(&FSection); }
-  void Leave() { LeaveCriticalSection(&FSection); }
-
- private:
-  CRITICAL_SECTION FSection;
-};
-
-TLogLock& Lock() {
-  static TLogLock lock;
+TCriticalSection& Lock() {
+  static TCriticalSection lock;
   return lock;
 }
-
-class TLocked {
- public:
-  TLocked() { Lock().Enter(); }
-  ~TLocked() { Lock().Leave(); }
-  TLocked(const TLocked&) = delete;
-  TLocked& operator=(const TLocked&) = delete;
-};
 
 volatile LONG GDebugMode = 0;
 std::wstring GDebugLogFile;
@@ -45,12 +27,12 @@ bool IsDebugMode() { return GDebugMode != 0; }
 void SetDebugMode(bool on) { InterlockedExchange(&GDebugMode, on ? 1 : 0); }
 
 void SetDebugLogFile(const std::wstring& path) {
-  TLocked lock;
+  TLocked lock(Lock());
   GDebugLogFile = path;
 }
 
 std::wstring DebugLogFile() {
-  TLocked lock;
+  TLocked lock(Lock());
   return GDebugLogFile;
 }
 
@@ -70,7 +52,7 @@ void StartDebugLog(const std::wstring& pTmpDir) {
 }
 
 void ClearDebugLog() {
-  TLocked lock;
+  TLocked lock(Lock());
   if (!GDebugLogFile.empty()) DeleteFileW(GDebugLogFile.c_str());
 }
 
@@ -108,7 +90,7 @@ void DebugLog(const std::wstring& message) {
   if (!IsDebugMode()) return;
   try {
     std::wstring text = LocalStamp() + L": " + message;
-    TLocked lock;
+    TLocked lock(Lock());
     if (!GDebugLogFile.empty()) AppendLogLine(GDebugLogFile, text, true);
   } catch (...) {
     // The log never disturbs the work it describes.

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "core/SettingsText.h"
-#include "core/win/Handle.h"
+#include "core/win/File.h"
 #include "core/win/Registry.h"
 
 namespace zel {
@@ -45,23 +45,8 @@ void RefreshRunEntry(bool autoRun, const TSysVars& vars) {
   }
 }
 
-std::string ReadFileBytes(const std::wstring& path, bool* ok) {
-  *ok = false;
-  THandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.IsValid()) return {};
-  std::string bytes;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(f.Get(), buf, sizeof(buf), &got, nullptr)) {
-    if (got == 0) {
-      *ok = true;
-      break;
-    }
-    bytes.append(buf, got);
-  }
-  return bytes;
-}
+// The partner file holds two short values.
+constexpr uint64_t kMaxPartnerFileBytes = 64u << 10;
 
 }  // namespace
 
@@ -85,9 +70,9 @@ void WriteSettings(const TSettings& s, const TSysVars& vars) {
 }
 
 void ReadPartnerFile(TCounters& c, const TSettingsStore& store, const TSysVars& vars) {
-  bool ok = false;
-  std::string bytes = ReadFileBytes(vars.AppDir + L"\\aff.txt", &ok);
-  if (!ok) return;
+  std::string bytes;
+  if (ReadWholeFile(vars.AppDir + L"\\aff.txt", kMaxPartnerFileBytes, bytes) != TReadWhole::Ok)
+    return;
   TPartnerText text = SplitPartnerText(DecodeBomText(bytes));
   if (!c.Partner.empty() || (text.Partner == c.Partner && text.Subtrack == c.Subtrack)) return;
   c.Partner = text.Partner;

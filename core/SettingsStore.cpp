@@ -10,6 +10,7 @@
 #include "core/DebugLog.h"
 #include "core/SettingsText.h"
 #include "core/win/Crypt.h"
+#include "core/win/Memory.h"
 #include "core/win/Registry.h"
 
 namespace zel {
@@ -61,9 +62,9 @@ void ReadSecret(const TRegKey& key, const wchar_t* name, std::wstring& field) {
   DATA_BLOB out{};
   if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
     return;
+  TLocalMem<BYTE> clear(out.pbData);
   field.assign(reinterpret_cast<const wchar_t*>(out.pbData), out.cbData / sizeof(wchar_t));
   SecureZeroMemory(out.pbData, out.cbData);
-  LocalFree(out.pbData);
 }
 
 void WriteSecret(TRegKey& key, const wchar_t* name, const std::wstring& value) {
@@ -83,8 +84,8 @@ void WriteSecret(TRegKey& key, const wchar_t* name, const std::wstring& value) {
     key.DeleteValue(name);
     return;
   }
+  TLocalMem<BYTE> sealed(out.pbData);
   key.WriteBinary(name, out.pbData, out.cbData);
-  LocalFree(out.pbData);
 }
 
 std::wstring MakeInstallID() {

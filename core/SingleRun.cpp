@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/DebugLog.h"
+#include "core/win/Memory.h"
 
 namespace zel {
 namespace {
@@ -14,21 +15,6 @@ struct TSharedBlock {
   uint32_t Registered;
 };
 static_assert(sizeof(TSharedBlock) == 12, "the block is shared with other builds");
-
-// A mapped view, unmapped in its destructor.
-class TView {
- public:
-  TView(HANDLE mapping, DWORD access) : FPtr(MapViewOfFile(mapping, access, 0, 0, 12)) {}
-  ~TView() {
-    if (FPtr != nullptr) UnmapViewOfFile(FPtr);
-  }
-  TView(const TView&) = delete;
-  TView& operator=(const TView&) = delete;
-  void* Get() const { return FPtr; }
-
- private:
-  void* FPtr;
-};
 
 HWND ToWnd(uint32_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(v)); }
 uint32_t FromWnd(HWND w) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(w)); }
@@ -46,7 +32,7 @@ void TSingleRun::RegisterInstance(HWND mainWnd, HWND appWnd) {
     FInstanceHandle.Detach();
     return;
   }
-  TView view(FInstanceHandle.Get(), FILE_MAP_WRITE);
+  TMappedView view(FInstanceHandle.Get(), FILE_MAP_WRITE, sizeof(TSharedBlock));
   if (view.Get() == nullptr) {
     UnregisterInstance();
     return;
@@ -66,7 +52,7 @@ bool TSingleRun::ActivatePrevInstance() {
   {
     THandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, FInstanceName.c_str()));
     if (!mapping.IsValid()) return false;
-    TView view(mapping.Get(), FILE_MAP_READ);
+    TMappedView view(mapping.Get(), FILE_MAP_READ, sizeof(TSharedBlock));
     if (view.Get() == nullptr) return false;
     std::memcpy(&block, view.Get(), sizeof(block));
   }

@@ -1,6 +1,7 @@
 // The running system's version facts and edition number.
 #include <windows.h>
 
+#include "core/win/Module.h"
 #include "devices/DevText.h"
 #include "devices/WindowsType.h"
 #include "devices/Wmi.h"
@@ -46,8 +47,7 @@ void NameRunningWindows(TWindowsTypeEx& w, const std::function<int32_t()>& sku) 
   // The machine's architecture, not this 32-bit process's.
   SYSTEM_INFO si = {};
   using TGetNativeSystemInfo = void(WINAPI*)(SYSTEM_INFO*);
-  auto native = reinterpret_cast<TGetNativeSystemInfo>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetNativeSystemInfo")));
+  auto native = KernelEntry<TGetNativeSystemInfo>("GetNativeSystemInfo");
   if (native)
     native(&si);
   else

@@ -5,7 +5,9 @@
 #include "core/FileUtil.h"
 #include "core/Resources.h"
 #include "core/win/Error.h"
+#include "core/win/File.h"
 #include "core/win/Handle.h"
+#include "core/win/Module.h"
 #include "core/win/Process.h"
 #include "core/win/SafeFile.h"
 #include "core/text/Convert.h"
@@ -60,17 +62,9 @@ bool OpenAndCheck(const std::wstring& path, const std::string& expected, THandle
   if (!GetFileSizeEx(holder.Get(), &size) ||
       static_cast<uint64_t>(size.QuadPart) != expected.size())
     return false;
-  std::string buf(64 * 1024, '\0');
-  size_t pos = 0;
-  DWORD got = 0;
-  while (pos < expected.size()) {
-    if (!ReadFile(holder.Get(), &buf[0], static_cast<DWORD>(buf.size()), &got, nullptr) ||
-        got == 0)
-      return false;
-    if (pos + got > expected.size() || expected.compare(pos, got, buf, 0, got) != 0) return false;
-    pos += got;
-  }
-  return true;
+  // Nothing beyond the helper we wrote is of interest: a longer file is not it.
+  std::string bytes;
+  return ReadWhole(holder.Get(), expected.size(), bytes) == TReadWhole::Ok && bytes == expected;
 }
 
 }  // namespace
@@ -110,8 +104,7 @@ bool SystemIs32Bit() {
   if (sizeof(void*) == 8) return false;
   using TIsWow64 = BOOL(WINAPI*)(HANDLE, PBOOL);
   // Bound by name: the first release of XP lacks it (and is 32-bit).
-  auto isWow64 = reinterpret_cast<TIsWow64>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+  auto isWow64 = KernelEntry<TIsWow64>("IsWow64Process");
   BOOL wow = FALSE;
   if (isWow64 == nullptr || !isWow64(GetCurrentProcess(), &wow)) return true;
   return !wow;

@@ -16,6 +16,7 @@
 #include "core/Modules.h"
 #include "core/text/LocalStamp.h"
 #include "core/win/Error.h"
+#include "core/win/FindFile.h"
 #include "install/InstallFiles.h"
 #include "install/InstallThread.h"
 #include "install/formats/SafeNames.h"
@@ -101,18 +102,11 @@ void TDrvInstallThread::RemoveStaleFiles() {
   auto sweep = [&](const std::wstring& folder, bool dirs, const std::vector<std::wstring>& keep) {
     std::wstring root = folder;
     while (!root.empty() && root.back() == L'\\') root.pop_back();
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((root + L"\\*").c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return;
     std::vector<std::wstring> doomed;
-    do {
-      std::wstring name = fd.cFileName;
-      if (name == L"." || name == L"..") continue;
-      bool isDir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (isDir != dirs || kept(keep, name)) continue;
-      doomed.push_back(root + L"\\" + name);
-    } while (FindNextFileW(find, &fd));
-    FindClose(find);
+    for (TFindFile f(root + L"\\*"); f.Found(); f.Next()) {
+      if (f.IsDots() || f.IsFolder() != dirs || kept(keep, f.Name())) continue;
+      doomed.push_back(root + L"\\" + f.Name());
+    }
     for (const std::wstring& p : doomed) {
       Log(L"Removing what no offer needs: " + p);
       DeleteInside(root, p);

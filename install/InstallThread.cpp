@@ -9,6 +9,7 @@
 #include "core/text/LocalStamp.h"
 #include "core/win/Elevation.h"
 #include "core/win/Error.h"
+#include "core/win/File.h"
 #include "core/win/SafeFile.h"
 #include "install/InstallFiles.h"
 
@@ -80,10 +81,10 @@ void TDrvInstallThread::ReadReport() {
                         : THandle(CreateFileW(FReportFile.c_str(), GENERIC_READ, FILE_SHARE_READ,
                                               nullptr, OPEN_EXISTING, 0, nullptr));
   if (!f.IsValid()) return;
+  // A line per device installed; a report this large was not written by our helper.
+  constexpr uint64_t kMaxInstallReportBytes = 4u << 20;
   std::string bytes;
-  char buf[8192];
-  DWORD got = 0;
-  while (ReadFile(f.Get(), buf, sizeof(buf), &got, nullptr) && got > 0) bytes.append(buf, got);
+  if (ReadWhole(f.Get(), kMaxInstallReportBytes, bytes) != TReadWhole::Ok) return;
   std::wstring text = AnsiToWide(bytes);
   size_t start = 0;
   while (start < text.size()) {

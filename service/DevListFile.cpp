@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/win/Error.h"
+#include "core/win/File.h"
 #include "core/win/Handle.h"
 
 namespace zel {
@@ -59,20 +60,18 @@ void SaveDevListFile(const std::vector<TDevListRecord>& records, const std::wstr
 }
 
 std::vector<TDevListRecord> LoadDevListFile(const std::wstring& fileName) {
-  THandle f(CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.IsValid()) RaiseLastOSError(L"CreateFileW");
   std::string bytes;
-  char buf[65536];
-  DWORD got = 0;
-  for (;;) {
-    if (!ReadFile(f.Get(), buf, sizeof(buf), &got, nullptr)) RaiseLastOSError(L"ReadFile");
-    if (got == 0) break;
-    // A list of a few thousand devices is a few megabytes; beyond the cap it is not ours.
-    if (bytes.size() + got > kMaxDevListFileBytes)
+  switch (ReadWholeFile(fileName, kMaxDevListFileBytes, bytes, FILE_SHARE_READ)) {
+    case TReadWhole::Ok:
+      break;
+    case TReadWhole::NotOpened:
+      RaiseLastOSError(L"CreateFileW");
+    case TReadWhole::Failed:
+      RaiseLastOSError(L"ReadFile");
+    case TReadWhole::TooLarge:
+      // A list of a few thousand devices is a few megabytes; beyond the cap it is not ours.
       throw EDevListFormat("device list file: larger than " +
                            std::to_string(kMaxDevListFileBytes >> 20) + " MiB");
-    bytes.append(buf, got);
   }
   return ReadDevListXml(bytes);
 }

@@ -8,7 +8,8 @@
 #include "core/text/Convert.h"
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
-#include "service/InetHandle.h"
+#include "core/win/InetHandle.h"
+#include "core/win/Lock.h"
 #include "service/formats/RequestUrl.h"
 #include "service/formats/TextNum.h"
 #include "service/formats/Zlib.h"
@@ -91,23 +92,22 @@ class TSendJob {
  public:
   TSendJob(TInetHandle& root, TInetHandle& connection, TInetHandle& request, std::wstring headers,
            std::string body)
-      : FRoot(root.Release()),
-        FConnection(connection.Release()),
-        FRequest(request.Release()),
+      : FRoot(std::move(root)),
+        FConnection(std::move(connection)),
+        FRequest(std::move(request)),
         FHeaders(std::move(headers)),
         FBody(std::move(body)),
         FDone(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
   // Starts the thread; false when it cannot start (then the job is the caller's alone).
   bool Start() {
-    if (FDone == nullptr) return false;
+    if (!FDone.IsValid()) return false;
     InterlockedIncrement(&FRefs);  // the thread's, before it can run and let go of it
-    HANDLE thread = CreateThread(nullptr, 0, Proc, this, 0, nullptr);
-    if (thread == nullptr) {
+    THandle thread(CreateThread(nullptr, 0, Proc, this, 0, nullptr));
+    if (!thread.IsValid()) {
       InterlockedDecrement(&FRefs);
       return false;
     }
-    CloseHandle(thread);
     return true;
   }
   void RunHere() { Send(); }
@@ -115,10 +115,10 @@ class TSendJob {
   // True when the send ended within `ms` (after RunHere: at once); the handles go back to
   // the owners and Ok/Error tell the outcome.
   bool Wait(DWORD ms, TInetHandle& root, TInetHandle& connection, TInetHandle& request) {
-    if (FDone != nullptr && WaitForSingleObject(FDone, ms) != WAIT_OBJECT_0) return false;
-    root = TInetHandle(std::exchange(FRoot, nullptr));
-    connection = TInetHandle(std::exchange(FConnection, nullptr));
-    request = TInetHandle(std::exchange(FRequest, nullptr));
+    if (FDone.IsValid() && WaitForSingleObject(FDone.Get(), ms) != WAIT_OBJECT_0) return false;
+    root = std::move(FRoot);
+    connection = std::move(FConnection);
+    request = std::move(FRequest);
     return true;
   }
   BOOL Ok() const { return FOk; }
@@ -129,12 +129,7 @@ class TSendJob {
   }
 
  private:
-  ~TSendJob() {
-    // The request first, the root last, as the chain was opened.
-    for (HINTERNET h : {FRequest, FConnection, FRoot})
-      if (h != nullptr) InternetCloseHandle(h);
-    if (FDone != nullptr) CloseHandle(FDone);
-  }
+  ~TSendJob() = default;
 
   static DWORD WINAPI Proc(void* self) {
     auto* job = static_cast<TSendJob*>(self);
@@ -145,17 +140,18 @@ class TSendJob {
 
   void Send() {
     // The bodies of this program are ASCII (URL-encoded forms), so they go out byte for byte.
-    FOk = HttpSendRequestW(FRequest, FHeaders.c_str(), static_cast<DWORD>(FHeaders.size()),
+    FOk = HttpSendRequestW(FRequest.Get(), FHeaders.c_str(), static_cast<DWORD>(FHeaders.size()),
                            FBody.empty() ? nullptr : &FBody[0], static_cast<DWORD>(FBody.size()));
     FError = FOk ? 0 : GetLastError();
-    if (FDone != nullptr) SetEvent(FDone);
+    if (FDone.IsValid()) SetEvent(FDone.Get());
   }
 
   volatile LONG FRefs = 1;
-  HINTERNET FRoot, FConnection, FRequest;
+  // Closed in reverse: the request first, the root last, as the chain was opened.
+  TInetHandle FRoot, FConnection, FRequest;
   std::wstring FHeaders;
   std::string FBody;
-  HANDLE FDone;
+  THandle FDone;
   BOOL FOk = FALSE;
   DWORD FError = 0;
 };
@@ -167,39 +163,35 @@ class TSendJob {
 class TBodyJob {
  public:
   TBodyJob(TInetHandle& root, TInetHandle& connection, TInetHandle& request)
-      : FRoot(root.Release()),
-        FConnection(connection.Release()),
-        FRequest(request.Release()),
-        FSignal(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
-    InitializeCriticalSection(&FLock);
-  }
+      : FRoot(std::move(root)),
+        FConnection(std::move(connection)),
+        FRequest(std::move(request)),
+        FSignal(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
   // Starts the thread; when it cannot start, the body is read here and now.
   void Start() {
     InterlockedIncrement(&FRefs);  // the thread's, before it can run and let go of it
-    HANDLE thread = FSignal == nullptr ? nullptr : CreateThread(nullptr, 0, Proc, this, 0, nullptr);
-    if (thread == nullptr) {
+    THandle thread(FSignal.IsValid() ? CreateThread(nullptr, 0, Proc, this, 0, nullptr) : nullptr);
+    if (!thread.IsValid()) {
       InterlockedDecrement(&FRefs);
       Read();
-      return;
     }
-    CloseHandle(thread);
   }
 
   // Waits up to ms for bytes or the end, and appends what has arrived to `out`. True once the
   // body has ended (`ended`: the server ended it, rather than a failure).
   bool Take(DWORD ms, std::string& out, bool& ended) {
-    EnterCriticalSection(&FLock);
-    bool waiting = FQueue.empty() && !FDone;
-    LeaveCriticalSection(&FLock);
-    if (waiting && FSignal != nullptr) WaitForSingleObject(FSignal, ms);
-    EnterCriticalSection(&FLock);
+    bool waiting;
+    {
+      TLocked lock(FLock);
+      waiting = FQueue.empty() && !FDone;
+    }
+    if (waiting && FSignal.IsValid()) WaitForSingleObject(FSignal.Get(), ms);
+    TLocked lock(FLock);
     out.append(FQueue);
     FQueue.clear();
-    const bool done = FDone;
     ended = FEnded;
-    LeaveCriticalSection(&FLock);
-    return done;
+    return FDone;
   }
 
   // The caller is done with the body: the thread stops after its current read.
@@ -210,12 +202,7 @@ class TBodyJob {
   }
 
  private:
-  ~TBodyJob() {
-    for (HINTERNET h : {FRequest, FConnection, FRoot})
-      if (h != nullptr) InternetCloseHandle(h);
-    if (FSignal != nullptr) CloseHandle(FSignal);
-    DeleteCriticalSection(&FLock);
-  }
+  ~TBodyJob() = default;
 
   static DWORD WINAPI Proc(void* self) {
     auto* job = static_cast<TBodyJob*>(self);
@@ -225,10 +212,8 @@ class TBodyJob {
   }
 
   size_t Queued() {
-    EnterCriticalSection(&FLock);
-    size_t n = FQueue.size();
-    LeaveCriticalSection(&FLock);
-    return n;
+    TLocked lock(FLock);
+    return FQueue.size();
   }
 
   void Read() {
@@ -245,7 +230,7 @@ class TBodyJob {
       DWORD available = 0;
       bool queried = false;
       for (int tries = 1; tries <= kAttempts && FStop == 0 && !streaming; ++tries) {
-        if (InternetQueryDataAvailable(FRequest, &available, 0, 0)) {
+        if (InternetQueryDataAvailable(FRequest.Get(), &available, 0, 0)) {
           queried = true;
           break;
         }
@@ -258,7 +243,7 @@ class TBodyJob {
                                                                                  : kBufferSize;
       const DWORD started = GetTickCount();
       DWORD got = 0;
-      if (!InternetReadFile(FRequest, buf.data(), want, &got)) break;
+      if (!InternetReadFile(FRequest.Get(), buf.data(), want, &got)) break;
       if (got == 0) {
         if (streaming) {
           streaming = false;
@@ -268,16 +253,18 @@ class TBodyJob {
         break;
       }
       streaming = got == kBufferSize && GetTickCount() - started < kStreamingReadMs;
-      EnterCriticalSection(&FLock);
-      FQueue.append(buf.data(), got);
-      LeaveCriticalSection(&FLock);
-      if (FSignal != nullptr) SetEvent(FSignal);
+      {
+        TLocked lock(FLock);
+        FQueue.append(buf.data(), got);
+      }
+      if (FSignal.IsValid()) SetEvent(FSignal.Get());
     }
-    EnterCriticalSection(&FLock);
-    FDone = true;
-    FEnded = ended;
-    LeaveCriticalSection(&FLock);
-    if (FSignal != nullptr) SetEvent(FSignal);
+    {
+      TLocked lock(FLock);
+      FDone = true;
+      FEnded = ended;
+    }
+    if (FSignal.IsValid()) SetEvent(FSignal.Get());
   }
 
   static constexpr size_t kQueueLimit = 16 * kBufferSize;
@@ -286,9 +273,10 @@ class TBodyJob {
 
   volatile LONG FRefs = 1;
   volatile LONG FStop = 0;
-  HINTERNET FRoot, FConnection, FRequest;
-  HANDLE FSignal;
-  CRITICAL_SECTION FLock;
+  // Closed in reverse: the request first, the root last, as the chain was opened.
+  TInetHandle FRoot, FConnection, FRequest;
+  THandle FSignal;
+  TCriticalSection FLock;
   std::string FQueue;
   bool FDone = false;
   bool FEnded = false;

@@ -4,7 +4,8 @@
 
 #include "core/DebugLog.h"
 #include "core/text/Convert.h"
-#include "core/win/Handle.h"
+#include "core/win/File.h"
+#include "core/win/Gdi.h"
 #include "service/Digest.h"
 #include "service/formats/RegListRows.h"
 #include "service/formats/RequestText.h"
@@ -34,22 +35,18 @@ std::wstring PhSuppMD5Digests(const std::wstring& tmpDir) {
 }
 
 int ScreenScale() {
-  HDC dc = GetDC(nullptr);
-  int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  if (dc != nullptr) ReleaseDC(nullptr, dc);
+  TWindowDC screen(nullptr);
+  int dpi = screen.Get() != nullptr ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
   return ScreenScalePercent(dpi);
 }
 
 std::optional<std::vector<std::wstring>> ReadInstallReport(const std::wstring& file) {
   if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   std::vector<std::wstring> lines;
-  THandle f(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.IsValid()) return lines;
+  // A line per device installed; a report this large was not written by our helper.
+  constexpr uint64_t kMaxInstallReportBytes = 4u << 20;
   std::string bytes;
-  char buf[65536];
-  DWORD got = 0;
-  while (ReadFile(f.Get(), buf, sizeof(buf), &got, nullptr) && got > 0) bytes.append(buf, got);
+  if (ReadWholeFile(file, kMaxInstallReportBytes, bytes) != TReadWhole::Ok) return lines;
   const std::wstring text = AnsiToWide(bytes);
   size_t start = 0;
   while (start < text.size()) {

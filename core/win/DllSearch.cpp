@@ -1,5 +1,7 @@
 #include "core/win/DllSearch.h"
 
+#include "core/win/Module.h"
+
 namespace zel {
 
 namespace {
@@ -9,11 +11,7 @@ constexpr DWORD kLoadLibrarySearchSystem32 = 0x00000800;
 
 bool RestrictDllSearchToSystemFolder() {
   using TSetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
-  // kernel32 is always loaded (and a known DLL): asking for its handle loads nothing.
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  if (kernel == nullptr) return false;
-  auto set = reinterpret_cast<TSetDefaultDllDirectories>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  auto set = KernelEntry<TSetDefaultDllDirectories>("SetDefaultDllDirectories");
   return set != nullptr && set(kLoadLibrarySearchSystem32) != FALSE;
 }
 

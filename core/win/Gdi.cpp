@@ -119,17 +119,6 @@ TMemoryDC::~TMemoryDC() {
   }
 }
 
-TWindowDC::TWindowDC(HWND window) : FWindow(window), FDC(GetDC(window)) {
-  if (FDC) LiveAdd(TLiveKind::DeviceContext);
-}
-
-TWindowDC::~TWindowDC() {
-  if (FDC) {
-    ReleaseDC(FWindow, FDC);
-    LiveRelease(TLiveKind::DeviceContext);
-  }
-}
-
 TDib CreateDib(int width, int height) {
   TDib dib;
   if (width <= 0 || height <= 0) return dib;

@@ -72,11 +72,19 @@ class TMemoryDC {
   HDC FDC = nullptr;
 };
 
-// GetDC / ReleaseDC of a window (null: the screen).
+// GetDC / ReleaseDC of a window (null: the screen). Defined here, so that code without the
+// widget layer (the request's screen facts) can hold one too.
 class TWindowDC {
  public:
-  explicit TWindowDC(HWND window);
-  ~TWindowDC();
+  explicit TWindowDC(HWND window) : FWindow(window), FDC(GetDC(window)) {
+    if (FDC) LiveAdd(TLiveKind::DeviceContext);
+  }
+  ~TWindowDC() {
+    if (FDC) {
+      ReleaseDC(FWindow, FDC);
+      LiveRelease(TLiveKind::DeviceContext);
+    }
+  }
   TWindowDC(const TWindowDC&) = delete;
   TWindowDC& operator=(const TWindowDC&) = delete;
   HDC Get() const { return FDC; }

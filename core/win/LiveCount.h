@@ -20,6 +20,12 @@ enum class TLiveKind : int {
   DevInfoSet,
   RegKey,
   CryptContext,
+  KernelHandle,  // THandle: files, events, threads, mappings, mutexes
+  FindHandle,
+  Lock,
+  InetHandle,
+  LocalMemory,
+  MappedView,
   // Not an owner kind: the number of GDI owners released while a guarded DC still held their
   // object (core/win/Gdi.h). It only grows, and must stay 0.
   GdiReleasedWhileSelected,

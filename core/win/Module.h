@@ -37,6 +37,18 @@ class TModule {
   HMODULE FModule = nullptr;
 };
 
+// A kernel32 function that not every supported Windows has (newer than XP SP3, or only on
+// 64-bit systems), by name; null where the system lacks it. kernel32 is always loaded, so
+// nothing is loaded here, and it cannot be delay-linked: this is its one way in. The callers
+// are listed with the other optional libraries in core/README.md.
+template <class T>
+T KernelEntry(const char* name) {
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  return kernel == nullptr
+             ? nullptr
+             : reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+}
+
 // GetSystemDirectoryW; empty when the system does not give it.
 std::wstring SystemFolder();
 // The program's own file (or the given module's), of any length; empty on failure.

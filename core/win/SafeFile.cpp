@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "core/win/FindFile.h"
+#include "core/win/Module.h"
+
 namespace zel {
 namespace {
 
@@ -119,8 +122,7 @@ void SetHandleFactsProbe(THandleFactsProbe probe) { Probe() = std::move(probe); 
 std::wstring FinalPathOfHandle(HANDLE handle) {
   using TGetFinal = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
   // Bound by name: XP lacks it.
-  static const auto getFinal = reinterpret_cast<TGetFinal>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  static const auto getFinal = KernelEntry<TGetFinal>("GetFinalPathNameByHandleW");
   if (getFinal == nullptr) return L"";
   std::vector<wchar_t> buf(MAX_PATH + 8);
   DWORD n = getFinal(handle, buf.data(), static_cast<DWORD>(buf.size()), 0);
@@ -261,15 +263,8 @@ bool DeleteNoFollow(const std::wstring& path) {
     return DeleteFileW(p.c_str()) != 0;
   }
   if (!link) {
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((p + L"\\*").c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        std::wstring name = fd.cFileName;
-        if (name != L"." && name != L"..") DeleteNoFollow(p + L"\\" + name);
-      } while (FindNextFileW(find, &fd));
-      FindClose(find);
-    }
+    for (TFindFile f(p + L"\\*"); f.Found(); f.Next())
+      if (!f.IsDots()) DeleteNoFollow(p + L"\\" + f.Name());
   }
   h.Close();
   // A link is removed as itself: RemoveDirectoryW does not follow it.

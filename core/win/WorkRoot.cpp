@@ -6,6 +6,7 @@
 
 #include <cwctype>
 
+#include "core/win/FindFile.h"
 #include "core/win/SafeFile.h"
 
 namespace zel {
@@ -129,16 +130,11 @@ bool EnsureFolder(const std::wstring& path, const TFolderSecurityProbe& probe,
 
 template <typename TKeep>
 void Sweep(const std::wstring& folder, TKeep keep, TWorkRootResult& result) {
-  WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return;
   std::vector<std::wstring> doomed;
-  do {
-    std::wstring name = fd.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (!keep(folder + L"\\" + name, name)) doomed.push_back(folder + L"\\" + name);
-  } while (FindNextFileW(find, &fd));
-  FindClose(find);
+  for (TFindFile f(folder + L"\\*"); f.Found(); f.Next()) {
+    if (f.IsDots()) continue;
+    if (!keep(folder + L"\\" + f.Name(), f.Name())) doomed.push_back(folder + L"\\" + f.Name());
+  }
   for (const std::wstring& p : doomed) {
     DeleteNoFollow(p);
     result.Removed.push_back(p);

@@ -9,6 +9,7 @@
 #include "core/FileUtil.h"
 #include "core/text/Convert.h"
 #include "core/win/Error.h"
+#include "core/win/File.h"
 #include "core/win/SafeFile.h"
 #include "install/backup/FsRedirection.h"
 #include "install/backup/PackageStore.h"
@@ -20,15 +21,8 @@ namespace {
 
 void Log(const std::wstring& text) { DebugLog(text); }
 
-bool ReadAll(HANDLE h, std::string& bytes) {
-  bytes.clear();
-  char buf[65536];
-  DWORD got = 0;
-  bool ok;
-  while ((ok = ReadFile(h, buf, sizeof buf, &got, nullptr) != FALSE) && got > 0)
-    bytes.append(buf, got);
-  return ok;
-}
+// The INF copies the backup reads back: the biggest driver INFs are a few megabytes.
+constexpr uint64_t kMaxInfCopyBytes = 64u << 20;
 
 bool WriteAll(HANDLE h, const void* data, size_t size) {
   DWORD written = 0;
@@ -228,7 +222,7 @@ void TBackupThread::BackupDevice(int index, const std::wstring& dir) {
   if (Stop()) return;
   std::string bytes;
   THandle copy = OpenChecked(FSaveDir, infCopy, GENERIC_READ, FILE_SHARE_READ, TCheckedKind::File);
-  if (!copy.IsValid() || !ReadAll(copy.Get(), bytes)) {
+  if (!copy.IsValid() || ReadWhole(copy.Get(), kMaxInfCopyBytes, bytes) != TReadWhole::Ok) {
     Log(L"      Inf file not found1: " + infCopy);
     Results.push_back(r);
     return;

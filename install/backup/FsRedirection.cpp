@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "core/win/Module.h"
+
 namespace zel {
 namespace {
 
@@ -10,18 +12,13 @@ using TWow64Disable = BOOL(WINAPI*)(PVOID*);
 using TWow64Revert = BOOL(WINAPI*)(PVOID);
 
 // GetNativeSystemInfo exists on XP, the Wow64 functions only on 64-bit capable systems.
-template <class T>
-T Kernel32Proc(const char* name) {
-  return reinterpret_cast<T>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
-}
 
 }  // namespace
 
 unsigned short NativeArchitecture() {
   SYSTEM_INFO si = {};
   using TGetNativeSystemInfo = void(WINAPI*)(SYSTEM_INFO*);
-  if (auto native = Kernel32Proc<TGetNativeSystemInfo>("GetNativeSystemInfo"))
+  if (auto native = KernelEntry<TGetNativeSystemInfo>("GetNativeSystemInfo"))
     native(&si);
   else
     GetSystemInfo(&si);
@@ -29,20 +26,20 @@ unsigned short NativeArchitecture() {
 }
 
 bool IsWow64() {
-  auto isWow64 = Kernel32Proc<TIsWow64Process>("IsWow64Process");
+  auto isWow64 = KernelEntry<TIsWow64Process>("IsWow64Process");
   BOOL wow = FALSE;
   return isWow64 && isWow64(GetCurrentProcess(), &wow) && wow;
 }
 
 TFsRedirectionOff::TFsRedirectionOff() {
   if (!IsWow64()) return;
-  auto disable = Kernel32Proc<TWow64Disable>("Wow64DisableWow64FsRedirection");
+  auto disable = KernelEntry<TWow64Disable>("Wow64DisableWow64FsRedirection");
   if (disable && disable(&FOldValue)) FActive = true;
 }
 
 TFsRedirectionOff::~TFsRedirectionOff() {
   if (!FActive) return;
-  auto revert = Kernel32Proc<TWow64Revert>("Wow64RevertWow64FsRedirection");
+  auto revert = KernelEntry<TWow64Revert>("Wow64RevertWow64FsRedirection");
   if (revert) revert(FOldValue);
 }
 

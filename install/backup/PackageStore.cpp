@@ -6,45 +6,19 @@
 #include <vector>
 
 #include "core/FileUtil.h"
+#include "core/win/File.h"
+#include "core/win/FindFile.h"
 #include "install/backup/formats/BackupRules.h"
 
 namespace zel {
 namespace {
 
-class TFind {
- public:
-  explicit TFind(const std::wstring& pattern)
-      : FHandle(FindFirstFileW(pattern.c_str(), &FData)) {}
-  ~TFind() {
-    if (FHandle != INVALID_HANDLE_VALUE) FindClose(FHandle);
-  }
-  TFind(const TFind&) = delete;
-  TFind& operator=(const TFind&) = delete;
-  bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
-  bool Next() { return FindNextFileW(FHandle, &FData) != FALSE; }
-  const WIN32_FIND_DATAW& Data() const { return FData; }
-  bool IsDir() const { return (FData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-  bool IsDots() const {
-    return wcscmp(FData.cFileName, L".") == 0 || wcscmp(FData.cFileName, L"..") == 0;
-  }
-  uint64_t Size() const { return static_cast<uint64_t>(FData.nFileSizeHigh) << 32 | FData.nFileSizeLow; }
+// The largest INF of a driver package in the store the comparison reads: the biggest ones
+// (network adapters of many models) are a few megabytes.
+constexpr uint64_t kMaxStoreInfBytes = 64u << 20;
 
- private:
-  WIN32_FIND_DATAW FData{};
-  HANDLE FHandle;
-};
-
-bool ReadWhole(const std::wstring& path, std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bytes.clear();
-  char buf[65536];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(h, buf, sizeof buf, &got, nullptr) != FALSE) && got > 0) bytes.append(buf, got);
-  CloseHandle(h);
-  return ok;
+bool ReadInf(const std::wstring& path, std::string& bytes) {
+  return ReadWholeFile(path, kMaxStoreInfBytes, bytes) == TReadWhole::Ok;
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -64,17 +38,12 @@ TDriverStore::TDriverStore(const std::wstring& sysDir)
 
 void TDriverStore::BuildIndex() {
   FIndexed = true;
-  TFind dirs(FRoot + L"\\*");
-  if (!dirs.Valid()) return;
-  do {
-    if (!dirs.IsDir() || dirs.IsDots()) continue;
-    std::wstring dir = FRoot + L"\\" + dirs.Data().cFileName;
-    TFind infs(dir + L"\\*.inf");
-    if (!infs.Valid()) continue;
-    do {
-      if (!infs.IsDir()) FInfBySize.emplace(infs.Size(), dir + L"\\" + infs.Data().cFileName);
-    } while (infs.Next());
-  } while (dirs.Next());
+  for (TFindFile dirs(FRoot + L"\\*"); dirs.Found(); dirs.Next()) {
+    if (!dirs.IsFolder() || dirs.IsDots()) continue;
+    std::wstring dir = FRoot + L"\\" + dirs.Name();
+    for (TFindFile infs(dir + L"\\*.inf"); infs.Found(); infs.Next())
+      if (!infs.IsFolder()) FInfBySize.emplace(infs.Size(), dir + L"\\" + infs.Name());
+  }
 }
 
 std::wstring TDriverStore::FindPackage(const std::wstring& installedInf, std::wstring& infName) {
@@ -82,11 +51,11 @@ std::wstring TDriverStore::FindPackage(const std::wstring& installedInf, std::ws
   if (!FIndexed) BuildIndex();
   if (FInfBySize.empty()) return L"";
   std::string mine;
-  if (!ReadWhole(installedInf, mine)) return L"";
+  if (!ReadInf(installedInf, mine)) return L"";
   auto range = FInfBySize.equal_range(mine.size());
   for (auto it = range.first; it != range.second; ++it) {
     std::string theirs;
-    if (!ReadWhole(it->second, theirs) || theirs != mine) continue;
+    if (!ReadInf(it->second, theirs) || theirs != mine) continue;
     infName = it->second.substr(it->second.find_last_of(L'\\') + 1);
     return FolderOf(it->second);
   }
@@ -109,13 +78,11 @@ bool CopyFolderTree(const std::wstring& source, const std::wstring& dest, TCopyC
     ++count.Failed;
     return true;
   }
-  TFind f(source + L"\\*");
-  if (!f.Valid()) return true;
-  do {
+  for (TFindFile f(source + L"\\*"); f.Found(); f.Next()) {
     if (f.IsDots()) continue;
-    std::wstring from = source + L"\\" + f.Data().cFileName;
-    std::wstring to = dest + L"\\" + f.Data().cFileName;
-    if (f.IsDir()) {
+    std::wstring from = source + L"\\" + f.Name();
+    std::wstring to = dest + L"\\" + f.Name();
+    if (f.IsFolder()) {
       if (f.Data().dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
       if (!CopyFolderTree(from, to, count, stop, put)) return false;
       continue;
@@ -125,7 +92,7 @@ bool CopyFolderTree(const std::wstring& source, const std::wstring& dest, TCopyC
       ++count.Copied;
     else
       ++count.Failed;
-  } while (f.Next());
+  }
   return true;
 }
 

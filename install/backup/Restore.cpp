@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "core/win/File.h"
+#include "core/win/FindFile.h"
+
 #include "install/backup/PackageStore.h"
 #include "install/backup/formats/BackupRules.h"
 #include "install/backup/formats/InfText.h"
@@ -11,33 +14,13 @@
 namespace zel {
 namespace {
 
-bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bytes.clear();
-  char buf[16384];
-  DWORD got = 0;
-  bool ok;
-  // A record is small; a huge file in its place is not one.
-  while ((ok = ReadFile(h, buf, sizeof buf, &got, nullptr) != FALSE) && got > 0 &&
-         bytes.size() < (1u << 20))
-    bytes.append(buf, got);
-  CloseHandle(h);
-  return ok;
-}
+// A record is a few lines per device; a huge file in its place is not one.
+constexpr uint64_t kMaxBackupRecordBytes = 1u << 20;
 
 std::vector<std::wstring> SubFolders(const std::wstring& dir) {
   std::vector<std::wstring> names;
-  WIN32_FIND_DATAW d;
-  HANDLE h = FindFirstFileW(JoinPath(dir, L"*").c_str(), &d);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::wstring n = d.cFileName;
-    if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && n != L"." && n != L"..")
-      names.push_back(n);
-  } while (FindNextFileW(h, &d));
-  FindClose(h);
+  for (TFindFile f(JoinPath(dir, L"*")); f.Found(); f.Next())
+    if (f.IsFolder() && !f.IsDots()) names.push_back(f.Name());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -71,7 +54,8 @@ std::vector<TRestoreItem> PlanRestore(const std::wstring& dir, const TDrvList& p
     base.Folder = JoinPath(dir, name);
     std::string bytes;
     std::vector<TBackupRecord> records;
-    if (ReadWholeFile(JoinPath(base.Folder, kBackupRecordName), bytes))
+    if (ReadWholeFile(JoinPath(base.Folder, kBackupRecordName), kMaxBackupRecordBytes, bytes,
+                      FILE_SHARE_READ) == TReadWhole::Ok)
       records = ParseBackupRecord(InfBytesToText(bytes));
     if (records.empty()) {
       items.push_back(base);

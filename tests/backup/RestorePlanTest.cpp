@@ -87,5 +87,23 @@ TEST(RestorePlan, InstallsEachRecordedPackageForItsOwnDeviceOnly) {
   EXPECT_EQ(items[1].State, TRestoreItem::NotPresent);
 }
 
+// A record is a few lines per device: a file far beyond that in its place is not one, and none
+// of it is taken, not even a valid record at its start.
+TEST(RestorePlan, AFolderWhoseRecordIsHugeHasNoRecord) {
+  test::TTempDir dir;
+  CreateDirectoryW((dir.Path() + L"\\G").c_str(), nullptr);
+  test::WriteFileBytes(dir.Path() + L"\\G\\oem6.inf", "flat");
+  test::WriteFileBytes(dir.Path() + L"\\G\\BackupRecord.ini",
+                       "[Device1]\r\nDeviceUID=PCI\\G\\1\r\nHardwareID=PCI\\G\r\n"
+                       "InfName=oem6.inf\r\n" +
+                           std::string(3u << 20, ';'));
+  TDrvList present;
+  present.Add(Present(L"PCI\\G\\1", L"PCI\\G"));
+  std::vector<TRestoreItem> items = PlanRestore(dir.Path(), present);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].State, TRestoreItem::NoRecord);
+  EXPECT_EQ(items[0].PresentUID, L"");
+}
+
 }  // namespace
 }  // namespace zel

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <vector>
+
+#include "core/win/LiveCount.h"
 #include "service/formats/Zlib.h"
 #include "tests/service/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -92,6 +95,35 @@ TEST(HttpRequest, NothingListeningIsASendFailure) {
   EXPECT_EQ(req.ReqErrMsg().rfind(L"Send Request error (C:", 0), 0u) << req.ReqErrMsg();
   EXPECT_EQ(req.HttpAnswCode(), 0u);
   EXPECT_EQ(req.ReqAnswerStr(), L"");
+}
+
+// The WinInet handles, events, threads and locks of a request are owned: once its background
+// reader or closer has ended, none is left, whether the answer was read, refused or never came.
+TEST(HttpRequest, RequestsLeaveNoHandleBehind) {
+  TLocalHttpServer server([](const TServedRequest& r) {
+    return r.Head.rfind("GET /missing", 0) == 0 ? HttpReply(404, "Not Found", "gone")
+                                                : HttpReply(200, "OK", Pattern(100000));
+  });
+  const TLiveKind kinds[] = {TLiveKind::InetHandle, TLiveKind::KernelHandle, TLiveKind::Lock};
+  auto counts = [&] {
+    std::vector<LONG> c;
+    for (TLiveKind k : kinds) c.push_back(LiveCount(k));
+    return c;
+  };
+  const std::vector<LONG> before = counts();
+  for (const std::wstring& url :
+       {server.URL(L"/ok"), server.URL(L"/missing"),
+        L"http://127.0.0.1:" + std::to_wstring(TLocalHttpServer::FreePort()) + L"/api"}) {
+    SCOPED_TRACE(url);
+    THTTPRequest req;
+    req.SetReqURL(url);
+    req.SetReqMethod(rmGET);
+    req.SetConnTimeOut(10000);
+    req.RunQuery();
+  }
+  // The closing threads end on their own; they are waited for, not timed.
+  for (int i = 0; i < 200 && counts() != before; ++i) Sleep(50);
+  EXPECT_EQ(counts(), before) << "WinInet handles, kernel handles, locks";
 }
 
 TEST(HttpRequest, HttpsAddressesAreFetchedOverTls) {

@@ -57,7 +57,8 @@ TLiveSnapshot TLiveSnapshot::Take() {
 std::string TLiveSnapshot::DiffFrom(const TLiveSnapshot& before) const {
   static const char* const kNames[] = {"Icon",   "ImageList", "GdiObject", "DeviceContext", "Region",
                                        "Window", "Module",    "Process",   "ComObject",     "DevInfoSet",
-                                       "RegKey", "CryptContext", "GdiReleasedWhileSelected"};
+                                       "RegKey", "CryptContext", "KernelHandle", "FindHandle", "Lock",
+                                       "InetHandle", "LocalMemory", "MappedView", "GdiReleasedWhileSelected"};
   static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(TLiveKind::Count_), "a name per kind");
   std::string diff;
   for (int i = 0; i < static_cast<int>(TLiveKind::Count_); ++i) {

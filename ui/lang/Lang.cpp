@@ -8,7 +8,7 @@
 #include "core/Resources.h"
 #include "core/Preferences.h"
 #include "core/SysVars.h"
-#include "core/win/Handle.h"
+#include "core/win/File.h"
 #include "ui/lang/formats/LangData.h"
 
 namespace zel::lang {
@@ -83,18 +83,8 @@ bool IsFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-  THandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsValid()) return false;
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > 64 * 1024 * 1024) return false;
-  bytes.resize(static_cast<size_t>(size.QuadPart));
-  DWORD got = 0;
-  return bytes.empty() ||
-         (ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr) &&
-          got == bytes.size());
-}
+// Eighteen languages of a few thousand texts each are well under a megabyte.
+constexpr uint64_t kMaxLanguageFileBytes = 64u << 20;
 
 }  // namespace
 
@@ -190,7 +180,7 @@ std::wstring LoadOverrideFiles(const std::wstring& appDir) {
   const std::wstring path = IsFile(binary) ? binary : IsFile(text) ? text : std::wstring();
   if (path.empty()) return L"Language file not found\r\n" + binary + L"\r\n" + text;
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) return L"Language file could not be read\r\n" + path;
+  if (ReadWholeFile(path, kMaxLanguageFileBytes, bytes) != TReadWhole::Ok) return L"Language file could not be read\r\n" + path;
   TLangParse parsed = ParseLangData(bytes);
   LogIssues(path, parsed.Issues);
   {

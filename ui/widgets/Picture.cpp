@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "core/DebugLog.h"
+#include "core/win/Com.h"
+#include "core/win/File.h"
 
 namespace zel::ui {
 
 namespace gp = Gdiplus::DllExports;
+
+// A picture the program shows is an icon or a banner; a file of this size is no picture of ours.
+constexpr uint64_t kMaxPictureFileBytes = 64u << 20;
 
 DWORD TPicture::Pixel(int x, int y) const {
   if (Empty() || x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
@@ -29,18 +34,15 @@ TPicture TPicture::FromBytes(const void* data, size_t size) {
   TPicture picture;
   if (!data || size == 0 || !EnsureGdiplus()) return picture;
   // GDI+ reads the stream lazily, so the bytes live in memory the stream owns.
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (!memory) return picture;
-  void* target = GlobalLock(memory);
-  std::memcpy(target, data, size);
-  GlobalUnlock(memory);
-  IStream* stream = nullptr;
-  if (CreateStreamOnHGlobal(memory, TRUE, &stream) != S_OK) {
-    GlobalFree(memory);
+  TComPtr<IStream> stream;
+  if (CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()) != S_OK) return picture;
+  ULONG written = 0;
+  const LARGE_INTEGER start{};
+  if (size > ULONG(-1) || stream->Write(data, static_cast<ULONG>(size), &written) != S_OK ||
+      written != size || stream->Seek(start, STREAM_SEEK_SET, nullptr) != S_OK)
     return picture;
-  }
   Gdiplus::GpBitmap* bitmap = nullptr;
-  if (gp::GdipCreateBitmapFromStream(stream, &bitmap) == Gdiplus::Ok && bitmap) {
+  if (gp::GdipCreateBitmapFromStream(stream.Get(), &bitmap) == Gdiplus::Ok && bitmap) {
     UINT w = 0, h = 0;
     gp::GdipGetImageWidth(bitmap, &w);
     gp::GdipGetImageHeight(bitmap, &h);
@@ -61,7 +63,6 @@ TPicture TPicture::FromBytes(const void* data, size_t size) {
     }
     gp::GdipDisposeImage(bitmap);
   }
-  stream->Release();
   return picture;
 }
 
@@ -135,16 +136,8 @@ TPicture LoadGifResource(const std::wstring& name, HMODULE module) {
 }
 
 TPicture LoadPictureFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::vector<char> bytes;
-  DWORD size = GetFileSize(file, nullptr);
-  if (size != INVALID_FILE_SIZE && size > 0 && size < (64u << 20)) {
-    bytes.resize(size);
-    DWORD read = 0;
-    if (!ReadFile(file, bytes.data(), size, &read, nullptr) || read != size) bytes.clear();
-  }
-  CloseHandle(file);
+  std::string bytes;
+  if (ReadWholeFile(path, kMaxPictureFileBytes, bytes, FILE_SHARE_READ) != TReadWhole::Ok) return {};
   return TPicture::FromBytes(bytes.data(), bytes.size());
 }
 

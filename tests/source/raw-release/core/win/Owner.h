@@ -1,0 +1,2 @@
+// The owners release by hand: allowed here.
+inline void Close(HANDLE h) { CloseHandle(h); }
