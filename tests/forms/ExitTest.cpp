@@ -34,20 +34,18 @@ void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 // A yes/no question of the system (the install's cancel question) that is open.
+BOOL CALLBACK FindQuestion(HWND w, LPARAM lp) {
+  wchar_t cls[16] = L"";
+  GetClassNameW(w, cls, 16);
+  if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) {
+    *reinterpret_cast<HWND*>(lp) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
 HWND OpenSystemQuestion() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND w, LPARAM lp) -> BOOL {
-        wchar_t cls[16] = L"";
-        GetClassNameW(w, cls, 16);
-        if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) {
-          *reinterpret_cast<HWND*>(lp) = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), FindQuestion, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
@@ -202,6 +200,7 @@ TEST_P(ExitWhileAsking, EndsAndKeepsTheSettings) {
   ui::TMainForm& form = Open();
   ui::TDrvInstallForm& inst = form.DrvInstallForm();
   std::function<bool()> up;
+  bool clicked = false;
   if (c.Situation == TSituation::InstallCancelQuestion) {
     // Results to install from, then a run held in its download step and its cancel asked.
     form.SetActivePage(1, 1, false);
@@ -209,7 +208,6 @@ TEST_P(ExitWhileAsking, EndsAndKeepsTheSettings) {
     ASSERT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
     ASSERT_EQ(form.ShownSubPage(), 3);
     FHold = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    bool clicked = false;
     gTick = [&] {
       if (!clicked && inst.DrvInstThreadWork && inst.CancelEnabled() && IsWindowVisible(inst.Hwnd()) &&
           !inst.ArchiveText().empty() && inst.ArchiveText() != lang::Msg(L"strrsPreparing")) {
@@ -229,8 +227,17 @@ TEST_P(ExitWhileAsking, EndsAndKeepsTheSettings) {
   std::unique_ptr<TWatchdog> watchdog;
   std::function<void()> arrange = gTick;
   bool sawSituation = false;
+  const DWORD arranging = GetTickCount();
+  bool gaveUp = false;
   gTick = [&] {
+    if (gaveUp) return;
     if (arrange) arrange();
+    if (!watchdog && GetTickCount() - arranging > 120000) {
+      ADD_FAILURE() << "the question or message never came up";
+      gaveUp = true;
+      PostQuitMessage(0);
+      return;
+    }
     if (watchdog || !up()) return;
     sawSituation = true;
     watchdog = std::make_unique<TWatchdog>(c.Name);
@@ -250,7 +257,9 @@ TEST_P(ExitWhileAsking, EndsAndKeepsTheSettings) {
   EXPECT_EQ(OpenSystemQuestion(), nullptr);
   EXPECT_FALSE(MessageUp());
   // Leaving while the cancel question is open counts as its "Yes".
-  if (c.Situation == TSituation::InstallCancelQuestion) EXPECT_TRUE(inst.InstCancelled);
+  if (c.Situation == TSituation::InstallCancelQuestion) {
+    EXPECT_TRUE(inst.InstCancelled);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
