@@ -23,6 +23,11 @@
 
 namespace zel {
 namespace {
+// Progress slots: each kind of progress keeps only its latest value between two paints.
+constexpr int kArchiveSlot = 1;
+constexpr int kDownloadSlot = 2;
+constexpr int kUnpackSlot = 3;
+constexpr int kInstallSlot = 4;
 
 int64_t SizeFromText(const std::wstring& text) {
   if (text.empty() || text.size() > 18) return 0;
@@ -124,7 +129,8 @@ void TDrvInstallThread::RemoveStaleFiles() {
 
 void TDrvInstallThread::ShowArchiveProgress() {
   TInstallProgress p = Snapshot();
-  Synchronize([this, p] { FView.ShowArchiveProgress(p); });
+  TInstallView* view = &FView;
+  PostCoalesced(kArchiveSlot, [view, p] { view->ShowArchiveProgress(p); });
 }
 
 int TDrvInstallThread::RecheckFiles() {
@@ -177,7 +183,8 @@ void TDrvInstallThread::OnDownloadProgress(uint64_t received, uint64_t total) {
   FDownTotBytes = static_cast<int64_t>(total);
   FDownCurBytes = static_cast<int64_t>(received);
   TInstallProgress p = Snapshot();
-  Synchronize([this, p] { FView.ShowDownloadProgress(p); });
+  TInstallView* view = &FView;
+  PostCoalesced(kDownloadSlot, [view, p] { view->ShowDownloadProgress(p); });
   FDownLastUpdTime = now;
 }
 
@@ -206,7 +213,8 @@ int TDrvInstallThread::DownloadArchives() {
     FDownLastUpdTime = 0;
     {
       TInstallProgress p = Snapshot();
-      Synchronize([this, p] { FView.ShowDownloadProgress(p); });
+      TInstallView* view = &FView;
+      PostCoalesced(kDownloadSlot, [view, p] { view->ShowDownloadProgress(p); });
     }
     std::wstring file = SavePath + a.DestFn;
     std::wstring part = file + L".part";
@@ -255,7 +263,8 @@ void TDrvInstallThread::OnUnpackProgress(int cur, int tot) {
   if (changed || now - FUnpackLastUpdTime >= 100) {
     FUnpackLastUpdTime = now;
     TInstallProgress p = Snapshot();
-    Synchronize([this, p] { FView.ShowUnpackProgress(p); });
+    TInstallView* view = &FView;
+    PostCoalesced(kUnpackSlot, [view, p] { view->ShowUnpackProgress(p); });
   }
 }
 
@@ -336,7 +345,8 @@ int TDrvInstallThread::UnpackArchives() {
     FUnpackCurPrcnt = FUnpackTotPrcnt = 0;
     {
       TInstallProgress p = Snapshot();
-      Synchronize([this, p] { FView.ShowUnpackProgress(p); });
+      TInstallView* view = &FView;
+      PostCoalesced(kUnpackSlot, [view, p] { view->ShowUnpackProgress(p); });
     }
     std::wstring root = DrvUnzippedPath;
     while (!root.empty() && root.back() == L'\\') root.pop_back();
@@ -445,7 +455,8 @@ void TDrvInstallThread::InstallDrivers() {
       RecordHelperOutcome(FEnv.Installed, d, it.ECode, it.EText);
       Log(L"Source inf file not found: " + (inf.empty() ? d.RemInfPath : inf));
       std::wstring uid = d.DeviceUID, name = d.DevName, text = it.EText;
-      Synchronize([=] { FView.ShowDeviceResult(uid, name, kInfNotFoundCode, text, false); });
+      TInstallView* view = &FView;
+      PostOrdered([=] { view->ShowDeviceResult(uid, name, kInfNotFoundCode, text, false); });
       continue;
     }
     FCurrDevName = d.DevName;
@@ -454,7 +465,8 @@ void TDrvInstallThread::InstallDrivers() {
     FCurrArcSize = a.FileSize;
     {
       TInstallProgress p = Snapshot();
-      Synchronize([this, p] { FView.ShowInstallProgress(p); });
+      TInstallView* view = &FView;
+      PostCoalesced(kInstallSlot, [view, p] { view->ShowInstallProgress(p); });
     }
     FEnv.Pause(1300);
     THelperOutcome o = RunHelper(FHelpers, d.RemHWID, inf, options);
@@ -468,7 +480,9 @@ void TDrvInstallThread::InstallDrivers() {
     std::wstring uid = d.DeviceUID, name = d.DevName, text = o.Text;
     uint32_t code = o.Code;
     bool reboot = o.NeedReboot;
-    Synchronize([=] { FView.ShowDeviceResult(uid, name, code, text, reboot); });
+    TInstallView* view = &FView;
+    // Every device's outcome arrives, in order.
+    PostOrdered([=] { view->ShowDeviceResult(uid, name, code, text, reboot); });
   }
 }
 

@@ -200,10 +200,8 @@ DWORD WINAPI TWorkerThread::ThreadProc(void* param) {
   if (self->FAbandoned) return 0;
   try {
     self->Execute();
-  } catch (const EOSError& e) {
-    self->FatalError = e.Text();
   } catch (const std::exception& e) {
-    self->FatalError = Utf8ToWide(e.what());
+    self->FatalError = ExceptionText(e);
   } catch (...) {
     self->FatalError = L"unknown error";
   }
@@ -222,6 +220,13 @@ void TWorkerThread::DoTerminate() {
   {
     TLockScope lock(FPostLock);
     FPostArmed = false;
+  }
+  if (!ScreenCallsDropped()) {
+    try {
+      ApplyOutcome();
+    } catch (...) {
+      DebugLog(L"  TWorkerThread outcome not applied");
+    }
   }
   if (OnTerminate) {
     FInOwnHandler = true;
@@ -325,10 +330,8 @@ bool TWorkerThread::RunPosts() {
     if (ScreenCallsDropped()) break;
     try {
       post.second();
-    } catch (const EOSError& e) {
-      DebugLog(L"  TWorkerThread post error: " + e.Text());
     } catch (const std::exception& e) {
-      DebugLog(L"  TWorkerThread post error: " + Utf8ToWide(e.what()));
+      DebugLog(L"  TWorkerThread post error: " + ExceptionText(e));
     } catch (...) {
       DebugLog(L"  TWorkerThread post error: unknown error");
     }

@@ -36,6 +36,16 @@
 
 namespace zel {
 
+// What a run came to, in one piece: how it ended, the engine's code for it, a text for the
+// user or the log, and the last step it reached.
+struct TWorkerOutcome {
+  enum class TKind { Done, Failed, Stopped, Raised };
+  TKind Kind = TKind::Done;
+  int Code = 0;
+  std::wstring Detail;
+  std::wstring Step;
+};
+
 class TWorkerThread {
  public:
   using TTerminateHandler = std::function<void(TWorkerThread&)>;
@@ -93,6 +103,10 @@ class TWorkerThread {
 
  protected:
   virtual void Execute() = 0;
+  // Main thread, after Execute has returned and the last posts have run, before the
+  // termination handler: the worker hands what it found to its caller's records. Skipped when
+  // the owner went away (DropScreenCalls).
+  virtual void ApplyOutcome() {}
   // Runs fn on the main thread and waits for it. Exceptions of fn come back to the worker.
   // After DropScreenCalls fn is skipped and the call returns at once.
   void Synchronize(const std::function<void()>& fn);

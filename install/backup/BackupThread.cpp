@@ -153,14 +153,17 @@ void TBackupThread::Execute() {
 void TBackupThread::ResetBackupProgress() {
   FCurDevNum = 0;
   FCurDevName.clear();
-  Synchronize([this] { FView.ResetBackupProgress(); });
+  TBackupView* view = &FView;
+  PostOrdered([view] { view->ResetBackupProgress(); });
 }
 
 void TBackupThread::ShowBackupProgress() {
   int max = FEnv.DrvList->Count();
   int pos = FCurDevNum;
   std::wstring name = FCurDevName;
-  Synchronize([this, max, pos, name] { FView.ShowBackupProgress(max, pos, name); });
+  TBackupView* view = &FView;
+  // Only the latest device between two paints reaches the gauge.
+  PostCoalesced(1, [view, max, pos, name] { view->ShowBackupProgress(max, pos, name); });
 }
 
 void TBackupThread::BackupAll(const std::wstring& dir) {

@@ -14,7 +14,8 @@
 
 namespace zel {
 
-// The backup page as the worker sees it. Both run on the main thread (synchronised calls).
+// The backup page as the worker sees it. Both run on the main thread, posted by the worker
+// (the progress coalesced: only the latest device between two paints).
 class TBackupView {
  public:
   virtual ~TBackupView() = default;

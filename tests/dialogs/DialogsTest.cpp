@@ -167,6 +167,7 @@ struct TNested {
   int InnerResult = -1;
   bool InnerRaised = false;
   bool OuterAnswered = false;
+  bool InnerBeforeOuterAnswered = false;
 };
 TNested gNested;
 
@@ -185,6 +186,7 @@ void CALLBACK NestedTick(HWND, UINT, UINT_PTR, DWORD) {
     gNested.OuterAnswered = true;
     PostClick(up.BtnCancel().Hwnd());
   } else if (text == L"inner") {
+    if (!gNested.OuterAnswered) gNested.InnerBeforeOuterAnswered = true;
     PostClick(up.BtnOK().Hwnd());
   }
 }
@@ -199,6 +201,7 @@ TEST_F(DialogsTest, MessageRaisedUnderAnotherShowsAfterItAndEachGetsItsOwnAnswer
   EXPECT_EQ(kMrOk, gNested.InnerResult);
   // None dropped, the inner one only once the outer one was answered.
   EXPECT_EQ((std::vector<std::wstring>{L"outer", L"inner"}), gNested.Shown);
+  EXPECT_FALSE(gNested.InnerBeforeOuterAnswered) << "the inner message covered the unanswered outer one";
   EXPECT_TRUE(IsWindowEnabled(FHost.Hwnd()));
 }
 

@@ -30,6 +30,7 @@
 namespace zel::ui {
 
 class TSplashForm;
+class TDrvRequestThread;
 class TSetLangForm;
 
 // A 13 x 13 picture check box: "CHECKBOX_" + state + "_NA" (normal), "_A" (mouse over) or
@@ -185,6 +186,7 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void ShowWait() override;
   void CloseWait() override;
   bool AskRetry(const std::wstring& text) override;
+  void AskRetryLater(const std::wstring& text, std::function<void(bool retry)> answer) override;
   void OpenURL(const std::wstring& url) override;
   TDevListView& DevListView() override { return *this; }
   // TDevListView
@@ -205,6 +207,8 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   void OnTimer(UINT_PTR id);
   void SaveSettings();
   void WaitForWorkerEnd();
+  // A modal window or a message is open over the main window (the schedules wait then).
+  bool ModalOpen() const;
   void OpenLanguageChooser();
   // Pages (MainPages.cpp).
   void BuildPages();
@@ -313,9 +317,9 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   // The class records borrow their icons from here; a new device list starts a new set.
   std::vector<TIcon> FClassIcons;
   TSettingsStore FStore;
-  std::unique_ptr<TScanThread> FWorker;
+  // The one scan or device-list worker; it frees itself after its handler.
+  TWorkerLink FScanLink;
   bool FScanThreadWork = false;
-  bool FWorkerHandled = true;  // the current worker's termination handler has run
   bool FSilentScanned = false;
   bool FNoSavedList = false;  // "/lr" found no usable saved list
   bool FCountDone = false;
@@ -340,6 +344,7 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   bool FAutoBackupComplete = false;
   std::unique_ptr<TSplashForm> FSplash;
   std::unique_ptr<TSetLangForm> FChooser;
+  TForm* FOpenAbout = nullptr;  // the About window while it is open
   TTrayIcon FTray;
   HICON FTrayIconHandle = nullptr;
   int FLangHook = 0;
@@ -379,6 +384,9 @@ class TMainForm : public TForm, public TScanView, public TDevListView {
   TEdit ts7Edit2, ts7Edit3, ts7Memo1;
   TSkinButton ts7BtnRequest;
   bool FRequestRunning = false;
+  // The driver request's exchange (RequestSend.cpp).
+  TWorkerLink FRequestLink;
+  void RequestDone(TDrvRequestThread& t);
   // Backup.
   TLabel ts2LabelInfo;
   TTreeView ts2tvDevList;
