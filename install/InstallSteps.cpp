@@ -131,6 +131,7 @@ void TDrvInstallThread::ShowArchiveProgress() {
   TInstallProgress p = Snapshot();
   TInstallView* view = &FView;
   PostCoalesced(kArchiveSlot, [view, p] { view->ShowArchiveProgress(p); });
+  if (FEnv.OnProgress) FEnv.OnProgress(p);
 }
 
 int TDrvInstallThread::RecheckFiles() {
@@ -185,6 +186,7 @@ void TDrvInstallThread::OnDownloadProgress(uint64_t received, uint64_t total) {
   TInstallProgress p = Snapshot();
   TInstallView* view = &FView;
   PostCoalesced(kDownloadSlot, [view, p] { view->ShowDownloadProgress(p); });
+  if (FEnv.OnProgress) FEnv.OnProgress(p);
   FDownLastUpdTime = now;
 }
 
@@ -215,6 +217,7 @@ int TDrvInstallThread::DownloadArchives() {
       TInstallProgress p = Snapshot();
       TInstallView* view = &FView;
       PostCoalesced(kDownloadSlot, [view, p] { view->ShowDownloadProgress(p); });
+      if (FEnv.OnProgress) FEnv.OnProgress(p);
     }
     std::wstring file = SavePath + a.DestFn;
     std::wstring part = file + L".part";
@@ -265,6 +268,7 @@ void TDrvInstallThread::OnUnpackProgress(int cur, int tot) {
     TInstallProgress p = Snapshot();
     TInstallView* view = &FView;
     PostCoalesced(kUnpackSlot, [view, p] { view->ShowUnpackProgress(p); });
+    if (FEnv.OnProgress) FEnv.OnProgress(p);
   }
 }
 
@@ -347,6 +351,7 @@ int TDrvInstallThread::UnpackArchives() {
       TInstallProgress p = Snapshot();
       TInstallView* view = &FView;
       PostCoalesced(kUnpackSlot, [view, p] { view->ShowUnpackProgress(p); });
+      if (FEnv.OnProgress) FEnv.OnProgress(p);
     }
     std::wstring root = DrvUnzippedPath;
     while (!root.empty() && root.back() == L'\\') root.pop_back();
@@ -467,6 +472,7 @@ void TDrvInstallThread::InstallDrivers() {
       TInstallProgress p = Snapshot();
       TInstallView* view = &FView;
       PostCoalesced(kInstallSlot, [view, p] { view->ShowInstallProgress(p); });
+      if (FEnv.OnProgress) FEnv.OnProgress(p);
     }
     FEnv.Pause(1300);
     THelperOutcome o = RunHelper(FHelpers, d.RemHWID, inf, options);

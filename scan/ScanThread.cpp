@@ -365,6 +365,7 @@ void TScanThread::ApplyOutcome() {
   // meanwhile (the settings page), and those changes stay.
   TSettings& s = *FEnv.Settings;
   s.tDrivers = FSettings.tDrivers;
+  if (ThreadAct == kCalcCount || ThreadAct == kBuildDevList) return;
   s.LastScanSendDatei = FSettings.LastScanSendDatei;
   s.odDrivers = FSettings.odDrivers;
   s.udDrivers = FSettings.udDrivers;

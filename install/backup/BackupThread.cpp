@@ -162,8 +162,7 @@ void TBackupThread::ShowBackupProgress() {
   int pos = FCurDevNum;
   std::wstring name = FCurDevName;
   TBackupView* view = &FView;
-  // Only the latest device between two paints reaches the gauge.
-  PostCoalesced(1, [view, max, pos, name] { view->ShowBackupProgress(max, pos, name); });
+  PostOrdered([view, max, pos, name] { view->ShowBackupProgress(max, pos, name); });
 }
 
 void TBackupThread::BackupAll(const std::wstring& dir) {
@@ -178,6 +177,7 @@ void TBackupThread::BackupDevice(int index, const std::wstring& dir) {
   ++FCurDevNum;
   FCurDevName = dev.DevName;
   ShowBackupProgress();
+  if (FEnv.OnDevice) FEnv.OnDevice(FCurDevNum);
   Log(L"Processing " + dev.DevName + L" (" + std::to_wstring(index) + L")");
 
   TBackupDeviceResult r;
