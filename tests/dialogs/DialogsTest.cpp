@@ -205,6 +205,56 @@ TEST_F(DialogsTest, MessageRaisedUnderAnotherShowsAfterItAndEachGetsItsOwnAnswer
   EXPECT_TRUE(IsWindowEnabled(FHost.Hwnd()));
 }
 
+// A message queued by a caller that does not wait (a worker's question, a scan's end) while
+// another is open.
+struct TQueuedRun {
+  std::vector<std::wstring> Shown;
+  bool Queued = false, OuterAnswered = false, QueuedBeforeOuterAnswered = false;
+  int QueuedResult = -1;
+};
+TQueuedRun gQueued;
+
+void CALLBACK QueuedTick(HWND, UINT, UINT_PTR, DWORD) {
+  TInfoForm& up = InfoForm();
+  if (!up.InModal() || !up.Visible()) return;
+  const std::wstring text = up.Message().Text();
+  if (gQueued.Shown.empty() || gQueued.Shown.back() != text) gQueued.Shown.push_back(text);
+  if (text == L"outer" && !gQueued.Queued) {
+    gQueued.Queued = true;
+    QueueMessage(TInfoForm::TVariant::Warning, L"queued", [](int r) { gQueued.QueuedResult = r; });
+  } else if (text == L"outer" && !gQueued.OuterAnswered) {
+    gQueued.OuterAnswered = true;
+    PostClick(up.BtnOK().Hwnd());
+  } else if (text == L"queued") {
+    if (!gQueued.OuterAnswered) gQueued.QueuedBeforeOuterAnswered = true;
+    PostClick(up.BtnRetry().Caption().Hwnd());
+  }
+}
+
+TEST_F(DialogsTest, QueuedMessageShowsOnceTheOpenOneIsAnsweredAndCancelAnswersTheRest) {
+  gQueued = TQueuedRun();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 30, QueuedTick);
+  const int outer = ShowCommonInfo(L"outer");
+  for (int i = 0; i < 500 && gQueued.QueuedResult == -1; ++i) test::PumpFor(20);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(kMrOk, outer);
+  EXPECT_EQ(kMrRetry, gQueued.QueuedResult);
+  EXPECT_EQ((std::vector<std::wstring>{L"outer", L"queued"}), gQueued.Shown);
+  EXPECT_FALSE(gQueued.QueuedBeforeOuterAnswered);
+  EXPECT_FALSE(MessagePending());
+
+  // The program ends: what is queued is answered with cancel, never shown.
+  std::vector<int> answers;
+  QueueMessage(TInfoForm::TVariant::Info, L"a", [&](int r) { answers.push_back(r); });
+  QueueMessage(TInfoForm::TVariant::Error, L"b", [&](int r) { answers.push_back(r); });
+  EXPECT_TRUE(MessagePending());
+  CancelMessages();
+  test::Pump();
+  EXPECT_EQ((std::vector<int>{kMrCancel, kMrCancel}), answers);
+  EXPECT_FALSE(InfoForm().Visible());
+  EXPECT_TRUE(IsWindowEnabled(FHost.Hwnd()));
+}
+
 TEST_F(DialogsTest, AboutLinkCarriesTheLanguageAndDescriptionReloadsOverrides) {
   test::TTempDir dir;
   TAboutForm about(FHost.Hwnd(), L"http://zelmarine.test/", L"2.5.0", dir.Path() + L"\\");
