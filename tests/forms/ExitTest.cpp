@@ -13,6 +13,7 @@
 #include "core/Settings.h"
 #include "core/worker/Worker.h"
 #include "install/HelperRun.h"
+#include "tests/gallery/Shot.h"
 #include "tests/mainwin/MainMachine.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/InfoForm.h"
@@ -57,6 +58,19 @@ bool RetryQuestionUp() { return MessageUp() && ui::InfoForm().BtnRetry().Visible
 bool ErrorMessageUp() {
   return MessageUp() && ui::InfoForm().Message().Text().find(L"Broken service") != std::wstring::npos;
 }
+
+// Records what the program would open for the user instead of opening it.
+struct TRecordingLauncher : TLauncher {
+  std::vector<std::wstring> Opened;
+  bool ThroughDesktopShell(const std::wstring& target) override {
+    Opened.push_back(target);
+    return true;
+  }
+  bool Direct(const std::wstring& target, HWND) override {
+    Opened.push_back(target);
+    return true;
+  }
+};
 
 // Ends the whole test program when an exit does not end the window's loop in time: a deadlock
 // would otherwise hold the test until the suite's own limit, with nothing said.
@@ -128,6 +142,7 @@ class ExitTest : public ::testing::Test {
     env.Settings = &m.Settings;
     env.Info = &m.Info;
     env.Switches = switches;
+    env.Launcher = &FLauncher;
     env.Elevation.ElevatedToken = [] { return false; };
     env.Elevation.AccountId = [] { return std::wstring(L"S-1-5-21-zel-test"); };
     env.AdjustInstallEnv = [this](TInstallEnv& e) {
@@ -177,6 +192,7 @@ class ExitTest : public ::testing::Test {
     }
   }
 
+  TRecordingLauncher FLauncher;
   std::unique_ptr<ui::TMainForm> FForm;
   std::wstring FState;
   std::string FStub;
@@ -272,6 +288,58 @@ INSTANTIATE_TEST_SUITE_P(
                       TExitCase{"InstallCancel_SessionEnd", TSituation::InstallCancelQuestion,
                                 TWayOut::SessionEnd}),
     [](const ::testing::TestParamInfo<TExitCase>& info) { return std::string(info.param.Name); });
+
+// The retry question comes up over the covered scanning page while the scan waits for it; its
+// Cancel ends the scan as a give-up: the support page, the overview, no error message.
+TEST_F(ExitTest, RetryQuestionOverTheScanningPageAndItsCancel) {
+  ui::TMainForm& form = Open();
+  Faults("refuse=1\n");
+  const std::wstring dir = test::EnvPath(L"ZEL_SCREENSHOTS");
+  CreateDirectoryW(dir.c_str(), nullptr);
+  const struct {
+    int Lang;
+    const wchar_t* Code;
+  } languages[] = {{1, L"en"}, {18, L"ru"}, {17, L"ja"}};
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.Lang);
+    ASSERT_TRUE(lang::SetActiveLanguage(language.Lang));
+    FLauncher.Opened.clear();
+    form.SetActivePage(1, 1, false);
+    DWORD upSince = 0;
+    int questions = 0, errors = 0;
+    bool answered = false;
+    std::wstring seen;
+    gTick = [&] {
+      if (ErrorMessageUp() || (MessageUp() && !ui::InfoForm().BtnRetry().Visible())) ++errors;
+      if (answered || !RetryQuestionUp()) return;
+      if (upSince == 0) {
+        upSince = GetTickCount();
+        ++questions;
+        seen = ui::InfoForm().Message().Text();
+        return;
+      }
+      if (GetTickCount() - upSince < 600) return;  // the dialog and the cover have faded in
+      RECT r;
+      GetWindowRect(form.Hwnd(), &r);
+      EXPECT_TRUE(test::SavePng(test::CaptureScreenRect(r),
+                                dir + L"\\forms-retry-question-" + language.Code + L".png"));
+      EXPECT_TRUE(form.Busy()) << "the scan ended under its own question";
+      answered = true;
+      PostMessageW(ui::InfoForm().BtnCancel().Hwnd(), BM_CLICK, 0, 0);
+    };
+    SendMessageW(form.ScanButton(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return answered && !form.Busy(); }, 120000));
+    test::Pump(300);
+    gTick = nullptr;
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(seen, lang::Msg(L"strrsNeedInternet"));
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(form.ShownSubPage(), 1);
+    ASSERT_EQ(FLauncher.Opened.size(), 1u);
+    EXPECT_NE(FLauncher.Opened[0].find(L"internet_issue"), std::wstring::npos);
+  }
+  lang::SetActiveLanguage(1);
+}
 
 // A visible "/as" start scans at once from the device count's end.
 TEST_F(ExitTest, VisibleAutoScanStartScansToTheResults) {
