@@ -24,6 +24,11 @@
 
 namespace zel {
 namespace {
+// Progress slots: each kind of progress keeps only its latest value between two paints.
+constexpr int kArchiveSlot = 1;
+constexpr int kDownloadSlot = 2;
+constexpr int kUnpackSlot = 3;
+constexpr int kInstallSlot = 4;
 
 int64_t SizeFromText(const std::wstring& text) {
   if (text.empty() || text.size() > 18) return 0;
@@ -118,7 +123,9 @@ void TDrvInstallThread::RemoveStaleFiles() {
 
 void TDrvInstallThread::ShowArchiveProgress() {
   TInstallProgress p = Snapshot();
-  Synchronize([this, p] { FView.ShowArchiveProgress(p); });
+  TInstallView* view = &FView;
+  PostCoalesced(kArchiveSlot, [view, p] { view->ShowArchiveProgress(p); });
+  if (FEnv.OnProgress) FEnv.OnProgress(p);
 }
 
 int TDrvInstallThread::RecheckFiles() {
@@ -171,7 +178,9 @@ void TDrvInstallThread::OnDownloadProgress(uint64_t received, uint64_t total) {
   FDownTotBytes = static_cast<int64_t>(total);
   FDownCurBytes = static_cast<int64_t>(received);
   TInstallProgress p = Snapshot();
-  Synchronize([this, p] { FView.ShowDownloadProgress(p); });
+  TInstallView* view = &FView;
+  PostCoalesced(kDownloadSlot, [view, p] { view->ShowDownloadProgress(p); });
+  if (FEnv.OnProgress) FEnv.OnProgress(p);
   FDownLastUpdTime = now;
 }
 
@@ -200,7 +209,9 @@ int TDrvInstallThread::DownloadArchives() {
     FDownLastUpdTime = 0;
     {
       TInstallProgress p = Snapshot();
-      Synchronize([this, p] { FView.ShowDownloadProgress(p); });
+      TInstallView* view = &FView;
+      PostCoalesced(kDownloadSlot, [view, p] { view->ShowDownloadProgress(p); });
+      if (FEnv.OnProgress) FEnv.OnProgress(p);
     }
     std::wstring file = SavePath + a.DestFn;
     std::wstring part = file + L".part";
@@ -249,7 +260,9 @@ void TDrvInstallThread::OnUnpackProgress(int cur, int tot) {
   if (changed || now - FUnpackLastUpdTime >= 100) {
     FUnpackLastUpdTime = now;
     TInstallProgress p = Snapshot();
-    Synchronize([this, p] { FView.ShowUnpackProgress(p); });
+    TInstallView* view = &FView;
+    PostCoalesced(kUnpackSlot, [view, p] { view->ShowUnpackProgress(p); });
+    if (FEnv.OnProgress) FEnv.OnProgress(p);
   }
 }
 
@@ -330,7 +343,9 @@ int TDrvInstallThread::UnpackArchives() {
     FUnpackCurPrcnt = FUnpackTotPrcnt = 0;
     {
       TInstallProgress p = Snapshot();
-      Synchronize([this, p] { FView.ShowUnpackProgress(p); });
+      TInstallView* view = &FView;
+      PostCoalesced(kUnpackSlot, [view, p] { view->ShowUnpackProgress(p); });
+      if (FEnv.OnProgress) FEnv.OnProgress(p);
     }
     std::wstring root = DrvUnzippedPath;
     while (!root.empty() && root.back() == L'\\') root.pop_back();
@@ -439,7 +454,8 @@ void TDrvInstallThread::InstallDrivers() {
       RecordHelperOutcome(FEnv.Installed, d, it.ECode, it.EText);
       Log(L"Source inf file not found: " + (inf.empty() ? d.RemInfPath : inf));
       std::wstring uid = d.DeviceUID, name = d.DevName, text = it.EText;
-      Synchronize([=] { FView.ShowDeviceResult(uid, name, kInfNotFoundCode, text, false); });
+      TInstallView* view = &FView;
+      PostOrdered([=] { view->ShowDeviceResult(uid, name, kInfNotFoundCode, text, false); });
       continue;
     }
     FCurrDevName = d.DevName;
@@ -448,7 +464,9 @@ void TDrvInstallThread::InstallDrivers() {
     FCurrArcSize = a.FileSize;
     {
       TInstallProgress p = Snapshot();
-      Synchronize([this, p] { FView.ShowInstallProgress(p); });
+      TInstallView* view = &FView;
+      PostCoalesced(kInstallSlot, [view, p] { view->ShowInstallProgress(p); });
+      if (FEnv.OnProgress) FEnv.OnProgress(p);
     }
     FEnv.Pause(1300);
     THelperOutcome o = RunHelper(FHelpers, d.RemHWID, inf, options);
@@ -462,7 +480,9 @@ void TDrvInstallThread::InstallDrivers() {
     std::wstring uid = d.DeviceUID, name = d.DevName, text = o.Text;
     uint32_t code = o.Code;
     bool reboot = o.NeedReboot;
-    Synchronize([=] { FView.ShowDeviceResult(uid, name, code, text, reboot); });
+    TInstallView* view = &FView;
+    // Every device's outcome arrives, in order.
+    PostOrdered([=] { view->ShowDeviceResult(uid, name, code, text, reboot); });
   }
 }
 

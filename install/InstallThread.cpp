@@ -204,12 +204,13 @@ void TDrvInstallThread::Execute() {
 
 void TDrvInstallThread::Run() {
   ErrLevel = L"1";
-  Synchronize([this] { FView.EnableCancel(); });
+  TInstallView* view = &FView;
+  PostOrdered([view] { view->EnableCancel(); });
   Success = false;
   FCurStep = 1;
-  Synchronize([this] {
-    FView.ShowStepTitle(1);
-    FView.ResetProgressTexts();
+  PostOrdered([view] {
+    view->ShowStepTitle(1);
+    view->ResetProgressTexts();
   });
 
   FSingInstDrvId = FindSingleDevice();
@@ -254,7 +255,7 @@ void TDrvInstallThread::Run() {
 
   ErrLevel = L"4";
   FCurStep = 2;
-  Synchronize([this] { FView.ShowStepTitle(2); });
+  PostOrdered([view] { view->ShowStepTitle(2); });
   int unpack = UnpackArchives();
   if (unpack == kInstNoSpace) {
     // Installing from folders that were not unpacked would use whatever an earlier run left.
@@ -276,15 +277,15 @@ void TDrvInstallThread::Run() {
   if (Stop()) return;
 
   ErrLevel = L"5";
-  Synchronize([this] { FView.DisableCancel(); });
+  PostOrdered([view] { view->DisableCancel(); });
   FCurStep = 3;
-  Synchronize([this] {
-    FView.ShowStepTitle(3);
-    FView.StartGaugeAnimation();
-    FView.ShowRestorePointText();
+  PostOrdered([view] {
+    view->ShowStepTitle(3);
+    view->StartGaugeAnimation();
+    view->ShowRestorePointText();
   });
   TRestorePointStatus begin = RestorePoint(100, 0, L"Install driver updates: " + LocalDateTimeText());
-  Synchronize([this] { FView.StopGaugeAnimation(); });
+  PostOrdered([view] { view->StopGaugeAnimation(); });
   Log(L"BeginRestore SRSetRestorePointW error code: " + RestorePointStatusText(begin.Status) +
       L"(" + std::to_wstring(begin.Status) + L")");
   AddReportLine(L"\r\nSysRestPoint Start code: " + std::to_wstring(begin.Status));
@@ -306,7 +307,7 @@ void TDrvInstallThread::Run() {
   } endRestore{this, begin.SequenceNumber};
 
   InstallDrivers();
-  Synchronize([this] { FView.EnableCancel(); });
+  PostOrdered([view] { view->EnableCancel(); });
   FailInstDevNames = GetFailedDevNames();
   FailedDevices.clear();
   for (const TInstDevListItem& it : FInstDevList)

@@ -88,6 +88,9 @@ struct TInstallEnv {
   TRestorePointProc RestorePoint = SystemRestorePointProc();
   // The pause before each helper run (1300 ms); tests pass one that does not wait.
   std::function<void(DWORD)> Pause = [](DWORD ms) { Sleep(ms); };
+  // Called on the worker with each progress snapshot it posts to the view (tests: a stop at a
+  // given point of a download or an unpack; the view itself sees the progress later).
+  std::function<void(const TInstallProgress&)> OnProgress;
   int ConnTimeOut = 20000;
   // The proxy every download goes through (none: direct).
   THTTPProxy Proxy;

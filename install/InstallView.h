@@ -1,8 +1,9 @@
 #pragma once
-// The install window as the install worker sees it. Every method runs on the main thread (the
-// worker calls them through its synchronised call); the window draws, the command line prints,
-// a test records. The worker throttles its own progress calls (at most one per 100 ms while
-// downloading, one per percent or 100 ms while unpacking).
+// The install window as the install worker sees it. Every method runs on the main thread: the
+// worker posts them and goes on (progress coalesced per kind, everything else in order, each
+// device's result included); the window draws, the command line prints, a test records. The
+// worker throttles its own progress calls (at most one per 100 ms while downloading, one per
+// percent or 100 ms while unpacking).
 #include <cstdint>
 #include <string>
 

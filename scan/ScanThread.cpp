@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
@@ -53,17 +54,18 @@ TDateTime LocalNowDateTime() {
   return static_cast<double>(v.QuadPart) / 864000000000.0 - 109205.0;
 }
 
-TScanThread::TScanThread(TScanEnv env, TScanView& view) : FEnv(std::move(env)), FView(view) {
+TScanThread::TScanThread(TScanEnv env, TScanView& view)
+    : FEnv(std::move(env)), FSettings(*FEnv.Settings), FView(view), FDevListView(&view.DevListView()) {
   // A window closing during the pause between silent attempts must not wait the pause out.
   if (!FEnv.Pause) FEnv.Pause = [this](DWORD ms) { SleepUnlessStopped(ms); };
   if (!FEnv.Send) {
     TScanEnv* e = &FEnv;
-    FEnv.Send = [e](const std::wstring& request, bool silent, std::wstring& answer,
-                    TErrInfo& info) {
-      // The proxy is read at each send: the settings page may have changed it since.
+    const TSettings* settings = &FSettings;
+    FEnv.Send = [e, settings](const std::wstring& request, bool silent, std::wstring& answer,
+                              TErrInfo& info) {
       TPacketEnv packet = e->Packet;
-      packet.Proxy = ProxyFromSettings(*e->Settings);
-      ClientDataSend(packet, ApiUrlInputsFrom(*e->Settings, *e->Vars, e->Store), kApiKindScan,
+      packet.Proxy = ProxyFromSettings(*settings);
+      ClientDataSend(packet, ApiUrlInputsFrom(*settings, *e->Vars, e->Store), kApiKindScan,
                      request, silent, answer, info);
     };
   }
@@ -77,7 +79,7 @@ void TScanThread::Execute() {
   ErrLevel = L"0";
   BuildDevList();
   ErrLevel = L"10";
-  FEnv.Settings->tDrivers = FEnv.DrvList->Count();
+  FSettings.tDrivers = FEnv.DrvList->Count();
   DebugLog(std::wstring(kClass) + L" Driver count=" + std::to_wstring(FEnv.DrvList->Count()) +
            L" GUID Count=" + std::to_wstring(FEnv.GuidList->Count()));
   if (ThreadAct == kCalcCount || ThreadAct == kBuildDevList) {
@@ -99,15 +101,21 @@ void TScanThread::Execute() {
 }
 
 void TScanThread::BuildDevList() {
-  // The enumeration polls the view for a stop; a stop request of the worker counts too.
+  // The enumeration polls the view for a stop; a stop request of the worker counts too. The
+  // pictures go over in order (the class records point at them); a window that is going away
+  // has dropped its posts, and the pictures then go with them.
   class TStopAware : public TDevListView {
    public:
     TStopAware(TScanThread& owner, TDevListView& inner) : FOwner(owner), FInner(inner) {}
     void SetClassImageList(TImageList list) override {
-      FOwner.Synchronize([&] { FInner.SetClassImageList(std::move(list)); });
+      auto held = std::make_shared<TImageList>(std::move(list));
+      TDevListView* inner = &FInner;
+      FOwner.PostOrdered([inner, held] { inner->SetClassImageList(std::move(*held)); });
     }
     void AddClassIcon(TIcon icon) override {
-      FOwner.Synchronize([&] { FInner.AddClassIcon(std::move(icon)); });
+      auto held = std::make_shared<TIcon>(std::move(icon));
+      TDevListView* inner = &FInner;
+      FOwner.PostOrdered([inner, held] { inner->AddClassIcon(std::move(*held)); });
     }
     bool StopRequested() override { return FOwner.Terminated() || FInner.StopRequested(); }
 
@@ -115,33 +123,35 @@ void TScanThread::BuildDevList() {
     TScanThread& FOwner;
     TDevListView& FInner;
   };
-  // Even the view's parts are asked for on the main thread; a window that is going away has
-  // dropped the call, and the enumeration then hands its pictures to nobody.
-  TPlainDevListView nobody;
-  TDevListView* inner = &nobody;
-  Synchronize([this, &inner] { inner = &FView.DevListView(); });
-  TStopAware view(*this, *inner);
+  TStopAware view(*this, *FDevListView);
   zel::BuildDevList(*FEnv.DrvList, *FEnv.GuidList, ErrLevel, view);
 }
 
+// Progress goes under one slot: between two paints only the latest counts reach the page.
+constexpr int kProgressSlot = 1;
+
 void TScanThread::ResetScanView() {
-  Synchronize([this] {
-    FView.ResetScanView(FView.Text(L"strrsInitScan") + L"...");
-    tTotProg = 0;
-    cTotProg = 0;
-  });
+  TScanView* view = &FView;
+  PostOrdered([view] { view->ResetScanView(view->Text(L"strrsInitScan") + L"..."); });
+  tTotProg = 0;
+  cTotProg = 0;
   ShowScanProgress();
 }
 
 void TScanThread::ShowScanProgress() {
-  Synchronize([this] {
-    FView.ShowScanProgress(ProgressPercent(cCurProg, tCurProg),
-                           ProgressPercent(cTotProg, tTotProg), tTotProg != 0, cCurProg);
+  TScanView* view = &FView;
+  const int cur = ProgressPercent(cCurProg, tCurProg), tot = ProgressPercent(cTotProg, tTotProg);
+  const bool showCount = tTotProg != 0;
+  const int count = cCurProg;
+  PostCoalesced(kProgressSlot, [view, cur, tot, showCount, count] {
+    view->ShowScanProgress(cur, tot, showCount, count);
   });
 }
 
 void TScanThread::ShowStatusText() {
-  Synchronize([this] { FView.ShowStatusText(RowText); });
+  TScanView* view = &FView;
+  const std::wstring text = RowText;
+  PostOrdered([view, text] { view->ShowStatusText(text); });
 }
 
 void TScanThread::Fillts5sgGuidList() {
@@ -154,17 +164,25 @@ void TScanThread::Fillts5sgGuidList() {
     cCurProg = 0;
     RowText = classes[i].ClassName;
     CurIDGUID = i;
-    Synchronize([this] { FView.AddClassRow(CurIDGUID, RowText, RowText + L":"); });
+    {
+      TScanView* view = &FView;
+      const int pos = CurIDGUID;
+      const std::wstring name = RowText;
+      // Every row must arrive, in order, before the counts that follow it.
+      PostOrdered([view, pos, name] { view->AddClassRow(pos, name, name + L":"); });
+    }
     for (int j = 1; j <= devices.Count(); ++j) {
       if (devices[j].ClassName != classes[i].ClassName) continue;
       ++cTotProg;
       ++cCurProg;
       int t1 = ProgressClock();
       ShowScanProgress();
-      int t2 = ProgressClock();
-      int spent = t2 - t1;
-      if (FEnv.PaceProgress && spent > 0 && spent < kMinDeviceStepMs)
-        Sleep(static_cast<DWORD>(kMinDeviceStepMs - spent));
+      // The post returns at once, where the screen's own update used to take a few
+      // milliseconds: each device takes its full step, so the page still visibly counts.
+      int spent = ProgressClock() - t1;
+      if (FEnv.PaceProgress && spent >= 0 && spent < kMinDeviceStepMs) {
+        if (SleepUnlessStopped(static_cast<DWORD>(kMinDeviceStepMs - spent))) return;
+      }
     }
   }
 }
@@ -172,7 +190,7 @@ void TScanThread::Fillts5sgGuidList() {
 std::wstring TScanThread::BuildRequest() {
   ErrLevel = L"17";
   std::wstring request =
-      L"<userreq>\r\n" + BuildReqHeader(*FEnv.SysInfo, *FEnv.Vars, *FEnv.Settings, FEnv.Store,
+      L"<userreq>\r\n" + BuildReqHeader(*FEnv.SysInfo, *FEnv.Vars, FSettings, FEnv.Store,
                                          FEnv.IfaceLang, FEnv.FirstRun, true);
   ErrLevel = L"18";
   request += BuildReqDevList(*FEnv.DrvList, FEnv.Installed, FEnv.Vars->InstRepFile) +
@@ -182,15 +200,19 @@ std::wstring TScanThread::BuildRequest() {
 }
 
 void TScanThread::SendScanRequest() {
-  Synchronize([this] { FView.StartBusyProgress(); });
+  {
+    TScanView* view = &FView;
+    PostOrdered([view] {
+      view->StartBusyProgress();
+      // The language store belongs to the main thread, like every other screen call.
+      view->ShowStatusText(view->Text(L"strrsSearchingDriver") + L"...");
+    });
+  }
   ErrLevel = L"15";
-  // The language store belongs to the main thread, like every other screen call.
-  Synchronize([this] { RowText = FView.Text(L"strrsSearchingDriver") + L"..."; });
-  ShowStatusText();
   Log(L" Generating packet to send");
   Log(L"   Packet header");
   Log(L"   Packet OS: " + FEnv.SysInfo->WindowsTypeEx.Abbr);
-  Log(L"   Packet Partner: " + FEnv.Settings->Partner);
+  Log(L"   Packet Partner: " + FSettings.Partner);
   Log(L"   Packet DrvCount: " + std::to_wstring(FEnv.DrvList->Count()));
   std::wstring request = BuildRequest();
   if (Terminated()) return;
@@ -245,7 +267,7 @@ void TScanThread::SendScanRequest() {
     }
     if (Terminated()) return;
   }
-  FEnv.Settings->LastScanSendDatei = LocalNowDateTime();
+  FSettings.LastScanSendDatei = LocalNowDateTime();
   if (ErrCode > 0 || Terminated()) return;
   MergeAnswer();
 }
@@ -291,7 +313,7 @@ void TScanThread::MergeAnswer() {
   }
   ErrLevel = L"25";
   int faults = 0;
-  int items = MergeAnswerItems(FServAnsw, devices, *FEnv.GuidList, *FEnv.Settings, &faults);
+  int items = MergeAnswerItems(FServAnsw, devices, *FEnv.GuidList, FSettings, &faults);
   ErrLevel = L"26";
   // Values that did not fit were skipped and logged; the rest is used, the fault reported.
   faults += ServerAnswHeader.Faults;
@@ -301,29 +323,71 @@ void TScanThread::MergeAnswer() {
   }
   // Hidden offers stay on their records for the results page but count as nothing offered.
   const int hidden = MarkHiddenOffers(devices, THiddenOffers(FEnv.Store));
-  FEnv.Settings->odDrivers = std::max(0, items - hidden);
-  if (ErrCode == 0) FEnv.Settings->udDrivers = devices.Count() - items;
-  Synchronize([this] { FView.StopBusyProgress(); });
+  FSettings.odDrivers = std::max(0, items - hidden);
+  if (ErrCode == 0) FSettings.udDrivers = devices.Count() - items;
+  {
+    TScanView* view = &FView;
+    PostOrdered([view] { view->StopBusyProgress(); });
+  }
   ErrLevel = L"27";
 }
 
 void TScanThread::ShowInternetErrorPrompt() {
-  Synchronize([this] {
-    FView.ShowWait();
-    bool retry = FView.AskRetry(FView.Text(L"strrsNeedInternet"));
-    if (FEnv.Store.ReadFlagStr(L"firstnoinet").empty())
-      FEnv.Store.WriteFlagStr(L"firstnoinet", LocalDateTimeText() + L" " + FEnv.Vars->UTimeZone);
-    if (!retry) {
-      std::string em = Base64Encode(WideToAnsi(ErrMsg_i));
-      FView.OpenURL(InternetProblemURL(ApiUrlInputsFrom(*FEnv.Settings, *FEnv.Vars, FEnv.Store), ErrCode_i,
-                                       FEnv.FirstRun, em));
-      ErrCode = 9;
-      ErrMsg = L"Internet error.";
-      Terminate();
-      FView.StopBusyProgress();
-    }
-    FView.CloseWait();
-  });
+  // The window answers when the user has; a stop request (the program ending) ends the wait
+  // as a Cancel would, without the support page.
+  TScanView* view = &FView;
+  const std::wstring question = L"strrsNeedInternet";
+  const int answer = Ask(
+      [view, question](TAnswer done) {
+        view->AskRetryLater(view->Text(question), [done](bool retry) { done(retry ? 1 : 0); });
+      },
+      -1);
+  if (FEnv.Store.ReadFlagStr(L"firstnoinet").empty())
+    FEnv.Store.WriteFlagStr(L"firstnoinet", LocalDateTimeText() + L" " + FEnv.Vars->UTimeZone);
+  // Retry tries again at once; a stop ends the loop at its top.
+  if (answer != 0) return;
+  {
+    std::string em = Base64Encode(WideToAnsi(ErrMsg_i));
+    const std::wstring url = InternetProblemURL(ApiUrlInputsFrom(FSettings, *FEnv.Vars, FEnv.Store), ErrCode_i,
+                                                FEnv.FirstRun, em);
+    PostOrdered([view, url] {
+      view->OpenURL(url);
+      view->StopBusyProgress();
+    });
+  }
+  ErrCode = 9;
+  ErrMsg = L"Internet error.";
+  Terminate();
+}
+
+void TScanThread::ApplyOutcome() {
+  // Only what the scan found goes back: the rest of the caller's settings may have changed
+  // meanwhile (the settings page), and those changes stay.
+  TSettings& s = *FEnv.Settings;
+  s.tDrivers = FSettings.tDrivers;
+  if (ThreadAct == kCalcCount || ThreadAct == kBuildDevList) return;
+  s.LastScanSendDatei = FSettings.LastScanSendDatei;
+  s.odDrivers = FSettings.odDrivers;
+  s.udDrivers = FSettings.udDrivers;
+  s.IsSysUpdated = FSettings.IsSysUpdated;
+}
+
+TWorkerOutcome TScanThread::Outcome() const {
+  TWorkerOutcome o;
+  o.Step = ErrLevel;
+  o.Code = ErrCode;
+  if (!FatalError.empty()) {
+    o.Kind = TWorkerOutcome::TKind::Raised;
+    o.Detail = FatalError;
+  } else if (Terminated() && ErrCode != 9) {
+    o.Kind = TWorkerOutcome::TKind::Stopped;
+  } else if (ErrCode != 0) {
+    o.Kind = TWorkerOutcome::TKind::Failed;
+    o.Detail = ErrMsg;
+  } else {
+    o.Kind = TWorkerOutcome::TKind::Done;
+  }
+  return o;
 }
 
 }  // namespace zel

@@ -18,8 +18,9 @@
 
 namespace zel {
 
-// The scanning page as the worker sees it. Every method runs on the main thread (the worker
-// calls them through its synchronised call); a window draws, the command line prints.
+// The scanning page as the worker sees it. Every method runs on the main thread: the worker
+// posts progress (coalesced), the class rows and pictures (ordered, none lost) and asks its
+// question without waiting for the screen; a window draws, the command line prints.
 class TScanView {
  public:
   virtual ~TScanView() = default;
@@ -41,6 +42,21 @@ class TScanView {
   virtual void ShowWait() = 0;
   virtual void CloseWait() = 0;
   virtual bool AskRetry(const std::wstring& text) = 0;
+  // The same question for a caller that does not wait: answer (true for Retry) is called once,
+  // now or later, on the main thread. A window queues its dialog and returns at once; this
+  // default asks in place, under the wait overlay.
+  virtual void AskRetryLater(const std::wstring& text, std::function<void(bool retry)> answer) {
+    ShowWait();
+    bool retry = false;
+    try {
+      retry = AskRetry(text);
+    } catch (...) {
+      CloseWait();
+      throw;
+    }
+    CloseWait();
+    answer(retry);
+  }
   // Opens a web page in the user's browser.
   virtual void OpenURL(const std::wstring& url) = 0;
   // What the enumeration hands over (class pictures) and its stop poll.
@@ -48,7 +64,9 @@ class TScanView {
 };
 
 // What a scan works on. The records belong to the caller (the main window, the command line,
-// a test) and are written by the worker while it runs.
+// a test) and are written by the worker while it runs. The settings are read once, when the
+// worker is made: it works on its own copy, and what it found (counts, dates) is written back
+// on the main thread when it has ended, before its termination handler runs.
 struct TScanEnv {
   TDrvList* DrvList = nullptr;
   TGUIDList* GuidList = nullptr;
@@ -104,8 +122,12 @@ class TScanThread : public TWorkerThread {
   std::wstring ErrMsg_i;
   int Attempts = 0;  // exchanges tried in the last request
 
+  // The outcome in one piece, for the end handler.
+  TWorkerOutcome Outcome() const;
+
  protected:
   void Execute() override;
+  void ApplyOutcome() override;
 
  private:
   void BuildDevList();
@@ -120,7 +142,9 @@ class TScanThread : public TWorkerThread {
   void Log(const std::wstring& text);
 
   TScanEnv FEnv;
+  TSettings FSettings;  // the worker's copy of the caller's settings
   TScanView& FView;
+  TDevListView* FDevListView;
   std::wstring FServAnsw;
 };
 

@@ -1,6 +1,8 @@
 #include "core/worker/Worker.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "core/DebugLog.h"
@@ -20,6 +22,10 @@ struct TSyncCall {
 // A coalesced batch waits for the main thread's next timer turn; Windows raises the minimum
 // to about 10 ms anyway.
 constexpr UINT kPostTurnMs = 10;
+// The slot of ordered posts: never replaced.
+constexpr int kOrderedSlot = -0x7FFFFFFF;
+
+bool GWorkerChecks = false;
 
 DWORD GMainThreadId = 0;
 HWND GWindow = nullptr;
@@ -148,7 +154,19 @@ TWorkerThread::TWorkerThread() {
   LiveWorkers().Add(this);
 }
 
+void SetWorkerChecks(bool abortOnFault) { GWorkerChecks = abortOnFault; }
+
 TWorkerThread::~TWorkerThread() {
+  if (FInOwnHandler) {
+    // The handler's caller still uses this object after the handler returns.
+    DebugLog(L"  TWorkerThread deleted inside its own termination handler");
+    if (GWorkerChecks) {
+      OutputDebugStringW(L"TWorkerThread deleted inside its own termination handler\n");
+      fputs("FATAL: TWorkerThread deleted inside its own termination handler\n", stderr);
+      fflush(stderr);
+      abort();
+    }
+  }
   LiveWorkers().Remove(this);
   // A worker that was never started still owns a suspended thread: let it run out empty.
   if (!FStarted && FThread.IsValid()) {
@@ -182,10 +200,8 @@ DWORD WINAPI TWorkerThread::ThreadProc(void* param) {
   if (self->FAbandoned) return 0;
   try {
     self->Execute();
-  } catch (const EOSError& e) {
-    self->FatalError = e.Text();
   } catch (const std::exception& e) {
-    self->FatalError = Utf8ToWide(e.what());
+    self->FatalError = ExceptionText(e);
   } catch (...) {
     self->FatalError = L"unknown error";
   }
@@ -205,7 +221,23 @@ void TWorkerThread::DoTerminate() {
     TLockScope lock(FPostLock);
     FPostArmed = false;
   }
-  if (OnTerminate) OnTerminate(*this);
+  if (!ScreenCallsDropped()) {
+    try {
+      ApplyOutcome();
+    } catch (...) {
+      DebugLog(L"  TWorkerThread outcome not applied");
+    }
+  }
+  if (OnTerminate) {
+    FInOwnHandler = true;
+    try {
+      OnTerminate(*this);
+    } catch (...) {
+      FInOwnHandler = false;
+      throw;
+    }
+    FInOwnHandler = false;
+  }
   if (FreeOnTerminate) delete this;
 }
 
@@ -225,9 +257,14 @@ void TWorkerThread::PostCoalesced(int slot, std::function<void()> fn) {
   bool post = false;
   {
     TLockScope lock(FPostLock);
-    auto it = std::find_if(
-        FPosts.begin(), FPosts.end(),
-        [slot](const std::pair<int, std::function<void()>>& p) { return p.first == slot; });
+    // Only a post queued after the last ordered one may be replaced: progress never runs
+    // ahead of the row it counts.
+    auto it = FPosts.end();
+    for (auto p = FPosts.rbegin(); p != FPosts.rend() && p->first != kOrderedSlot; ++p)
+      if (p->first == slot) {
+        it = std::prev(p.base());
+        break;
+      }
     if (it != FPosts.end())
       it->second = std::move(fn);
     else
@@ -238,6 +275,46 @@ void TWorkerThread::PostCoalesced(int slot, std::function<void()> fn) {
     }
   }
   if (post) PostMessageW(GWindow, kMsgCoalesced, 0, reinterpret_cast<LPARAM>(this));
+}
+
+void TWorkerThread::PostOrdered(std::function<void()> fn) {
+  if (ScreenCallsDropped()) return;
+  bool post = false;
+  {
+    TLockScope lock(FPostLock);
+    FPosts.emplace_back(kOrderedSlot, std::move(fn));
+    if (!FPostArmed) {
+      FPostArmed = true;
+      post = true;
+    }
+  }
+  if (post) PostMessageW(GWindow, kMsgCoalesced, 0, reinterpret_cast<LPARAM>(this));
+}
+
+namespace {
+// A question's answer outlives whichever side lets go first.
+struct TQuestion {
+  THandle Answered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  volatile LONG Answer = 0;
+  volatile LONG Given = 0;
+};
+}  // namespace
+
+int TWorkerThread::Ask(std::function<void(TAnswer)> ask, int onStop) {
+  if (Terminated() || ScreenCallsDropped()) return onStop;
+  auto q = std::make_shared<TQuestion>();
+  if (!q->Answered.IsValid()) RaiseLastOSError(L"CreateEventW");
+  PostOrdered([q, ask] {
+    ask([q](int answer) {
+      if (InterlockedExchange(&q->Given, 1) != 0) return;  // answered once
+      InterlockedExchange(&q->Answer, answer);
+      SetEvent(q->Answered.Get());
+    });
+  });
+  HANDLE waits[2] = {q->Answered.Get(), FStopEvent.Get()};
+  DWORD got = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  if (got == WAIT_OBJECT_0) return static_cast<int>(q->Answer);
+  return onStop;
 }
 
 bool TWorkerThread::RunPosts() {
@@ -253,10 +330,8 @@ bool TWorkerThread::RunPosts() {
     if (ScreenCallsDropped()) break;
     try {
       post.second();
-    } catch (const EOSError& e) {
-      DebugLog(L"  TWorkerThread post error: " + e.Text());
     } catch (const std::exception& e) {
-      DebugLog(L"  TWorkerThread post error: " + Utf8ToWide(e.what()));
+      DebugLog(L"  TWorkerThread post error: " + ExceptionText(e));
     } catch (...) {
       DebugLog(L"  TWorkerThread post error: unknown error");
     }

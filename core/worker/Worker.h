@@ -1,15 +1,20 @@
 #pragma once
 // The worker thread the scan, install and backup engines run on. Created suspended; the owner
-// sets its fields and handler, then starts it. Screen work reaches the main thread in one of
-// two ways:
-//   Synchronize    blocks the worker until the main thread has run the call: for steps that
-//                  must wait for the screen (a question to the user, a list handed over);
-//   PostCoalesced  does not wait at all: for progress. Posts under one slot replace each
-//                  other until the main thread gets to them, so a burst of progress costs the
-//                  main thread one run per slot between two paints and the worker one
-//                  PostMessage at most (see below).
+// sets its fields and handler, then starts it. The worker works on a copy of what it reads and
+// keeps its outcome in its own fields, which the termination handler applies on the main
+// thread. Screen work reaches the main thread without the worker ever waiting for it:
+//   PostCoalesced  for progress. Posts under one slot replace each other until the main thread
+//                  gets to them, so a burst of progress costs the main thread one run per slot
+//                  between two paints and the worker one PostMessage at most (see below);
+//   PostOrdered    for what must all arrive, in order (rows of a list);
+//   Ask            for a question to the user: the window answers when it can, and the worker
+//                  waits for the answer or a stop request, whichever comes first, never for a
+//                  modal loop of the main thread.
+// Synchronize (blocking) is left for tests and for work that holds no window.
 // The termination handler runs on the main thread after Execute has returned, and the worker
-// then frees itself when FreeOnTerminate is set.
+// then frees itself when FreeOnTerminate is set. While its own handler runs the worker is
+// marked: deleting it then (from inside that handler) is a fault, which aborts in builds that
+// ask for the check (SetWorkerChecks; the test programs do).
 //
 // Closing an owner while its worker runs: hold the worker in a TWorkerLink. Its Stop (or its
 // destructor) asks the worker to stop, drops its handler and its screen calls, and pumps
@@ -22,6 +27,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +35,16 @@
 #include "core/win/Handle.h"
 
 namespace zel {
+
+// What a run came to, in one piece: how it ended, the engine's code for it, a text for the
+// user or the log, and the last step it reached.
+struct TWorkerOutcome {
+  enum class TKind { Done, Failed, Stopped, Raised };
+  TKind Kind = TKind::Done;
+  int Code = 0;
+  std::wstring Detail;
+  std::wstring Step;
+};
 
 class TWorkerThread {
  public:
@@ -60,6 +76,21 @@ class TWorkerThread {
   // the poster has moved on, so it must own what it uses (capture by value). An exception
   // out of fn is logged and dropped.
   void PostCoalesced(int slot, std::function<void()> fn);
+  // Any thread. Queues fn behind everything queued before it; ordered posts are never
+  // replaced or dropped (until DropScreenCalls), and a coalesced post queued after one runs
+  // after it.
+  void PostOrdered(std::function<void()> fn);
+
+  // The answer the main thread gives to a question of the worker.
+  using TAnswer = std::function<void(int)>;
+  // Worker only. Runs ask on the main thread (as an ordered post) with a callback the window
+  // calls, once, with its answer, at any later time; waits until it does or a stop is
+  // requested. Returns the answer, or onStop when the stop came first (the late answer is then
+  // dropped safely).
+  int Ask(std::function<void(TAnswer)> ask, int onStop);
+
+  // True while the worker's own termination handler runs.
+  bool InOwnHandler() const { return FInOwnHandler; }
 
   // Runs on the main thread after Execute has returned (also when it raised).
   TTerminateHandler OnTerminate;
@@ -72,6 +103,10 @@ class TWorkerThread {
 
  protected:
   virtual void Execute() = 0;
+  // Main thread, after Execute has returned and the last posts have run, before the
+  // termination handler: the worker hands what it found to its caller's records. Skipped when
+  // the owner went away (DropScreenCalls).
+  virtual void ApplyOutcome() {}
   // Runs fn on the main thread and waits for it. Exceptions of fn come back to the worker.
   // After DropScreenCalls fn is skipped and the call returns at once.
   void Synchronize(const std::function<void()>& fn);
@@ -92,11 +127,17 @@ class TWorkerThread {
   volatile LONG FScreenDropped = 0;
   bool FStarted = false;
   bool FAbandoned = false;
+  bool FInOwnHandler = false;
 
   CRITICAL_SECTION FPostLock;
+  // Coalesced posts under their slot; ordered posts under kOrderedSlot.
   std::vector<std::pair<int, std::function<void()>>> FPosts;
   bool FPostArmed = false;  // a message or a timer turn is on its way to the main thread
 };
+
+// Turns the check of a worker deleted inside its own termination handler into an abort (test
+// programs); otherwise the fault is logged.
+void SetWorkerChecks(bool abortOnFault);
 
 // The main thread's side: a message-only window that runs synchronised calls, coalesced posts
 // and termination handlers.
@@ -138,8 +179,7 @@ class TWorkerLink {
 
   // Main thread. Asks the worker to stop, drops its termination handler and every screen call
   // still to come, and pumps messages until the worker has ended and freed itself. The owner
-  // must first end any question the worker is waiting on (a modal dialog of the worker's
-  // synchronised call), since that call cannot return before the dialog does.
+  // need not end a question the worker asked (Ask): the stop ends the worker's wait.
   void Stop();
 
  private:

@@ -147,14 +147,16 @@ void TBackupThread::Execute() {
 void TBackupThread::ResetBackupProgress() {
   FCurDevNum = 0;
   FCurDevName.clear();
-  Synchronize([this] { FView.ResetBackupProgress(); });
+  TBackupView* view = &FView;
+  PostOrdered([view] { view->ResetBackupProgress(); });
 }
 
 void TBackupThread::ShowBackupProgress() {
   int max = FEnv.DrvList->Count();
   int pos = FCurDevNum;
   std::wstring name = FCurDevName;
-  Synchronize([this, max, pos, name] { FView.ShowBackupProgress(max, pos, name); });
+  TBackupView* view = &FView;
+  PostOrdered([view, max, pos, name] { view->ShowBackupProgress(max, pos, name); });
 }
 
 void TBackupThread::BackupAll(const std::wstring& dir) {
@@ -169,6 +171,7 @@ void TBackupThread::BackupDevice(int index, const std::wstring& dir) {
   ++FCurDevNum;
   FCurDevName = dev.DevName;
   ShowBackupProgress();
+  if (FEnv.OnDevice) FEnv.OnDevice(FCurDevNum);
   Log(L"Processing " + dev.DevName + L" (" + std::to_wstring(index) + L")");
 
   TBackupDeviceResult r;

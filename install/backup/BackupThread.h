@@ -3,6 +3,7 @@
 // per device below the chosen folder, with what a restore needs to put them back (a record of
 // the device, the INF's catalog, the driver-store package).
 #include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@
 
 namespace zel {
 
-// The backup page as the worker sees it. Both run on the main thread (synchronised calls).
+// The backup page as the worker sees it. Both run on the main thread, posted by the worker in
+// order (one post per device: every device shows).
 class TBackupView {
  public:
   virtual ~TBackupView() = default;
@@ -30,6 +32,9 @@ struct TBackupEnv {
   // The folders behind the directory ids; gathered from the system when not given (tests
   // pass their own).
   const TDirIdEnv* DirIds = nullptr;
+  // Called on the worker as each device is begun, with its position among those done (tests:
+  // a stop or a failure at a given device).
+  std::function<void(int pos)> OnDevice;
 };
 
 enum class TBackupOutcome { NotRun, Completed, Stopped, Failed };

@@ -22,11 +22,9 @@ class TTestView : public TBackupView {
   void ResetBackupProgress() override { ++Resets; }
   void ShowBackupProgress(int max, int pos, const std::wstring& name) override {
     Shown.push_back(std::to_wstring(pos) + L"/" + std::to_wstring(max) + L" " + name);
-    if (OnShow) OnShow(pos);
   }
   int Resets = 0;
   std::vector<std::wstring> Shown;
-  std::function<void(int)> OnShow;
 };
 
 // Every file below dir, as "sub\name" paths.
@@ -81,12 +79,13 @@ class Backup : public ::testing::Test {
     return r;
   }
 
-  TBackupThread& Run(const std::function<void(int)>& onShow = nullptr) {
+  // onDevice runs on the worker as each device is begun (the progress reaches the view later).
+  TBackupThread& Run(const std::function<void(int)>& onDevice = nullptr) {
     TBackupEnv env;
     env.DrvList = &List;
     env.Vars = nullptr;
     env.DirIds = &Dirs;
-    View.OnShow = onShow;
+    env.OnDevice = onDevice;
     FThread.reset(new TBackupThread(env, View));
     FThread->FSaveDir = Out;
     FThread->Start();

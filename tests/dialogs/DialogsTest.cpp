@@ -1,6 +1,9 @@
 // The message dialog, the wait, about and language windows, driven by window messages.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/dialogs/LanguagesText.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/WidgetTestKit.h"
@@ -139,6 +142,117 @@ TEST_F(DialogsTest, WaitWindowCoversFadesFullyAndRefusesOtherCloses) {
   for (int i = 0; i < 13; ++i) SendMessageW(wait.Hwnd(), WM_TIMER, TWaitForm::kFrameTimer, 0);
   EXPECT_EQ(1, wait.Frame());
   CloseWait();
+}
+
+// Nested uses of the cover (a dialog over a dialog) close it with the last close only.
+TEST_F(DialogsTest, NestedWaitsCloseTheCoverAtTheLastClose) {
+  TWaitForm& wait = WaitForm();
+  ShowWait(FHost.Hwnd(), false);
+  ShowWait(FHost.Hwnd(), false);
+  CloseWait();
+  EXPECT_TRUE(wait.Visible()) << "the inner close took the outer's cover away";
+  CloseWait();
+  EXPECT_FALSE(wait.Visible());
+  // An extra close is harmless and the next cover is whole again.
+  CloseWait();
+  ShowWait(FHost.Hwnd(), false);
+  EXPECT_TRUE(wait.Visible());
+  CloseWait();
+  EXPECT_FALSE(wait.Visible());
+}
+
+// What a thread timer sees of the message the user faces, and how it answers it.
+struct TNested {
+  std::vector<std::wstring> Shown;  // each message text as it first came up
+  int InnerResult = -1;
+  bool InnerRaised = false;
+  bool OuterAnswered = false;
+  bool InnerBeforeOuterAnswered = false;
+};
+TNested gNested;
+
+void CALLBACK NestedTick(HWND, UINT, UINT_PTR, DWORD) {
+  TInfoForm& up = InfoForm();
+  if (!up.InModal() || !up.Visible()) return;
+  const std::wstring text = up.Message().Text();
+  if (gNested.Shown.empty() || gNested.Shown.back() != text) gNested.Shown.push_back(text);
+  if (text == L"outer" && !gNested.InnerRaised) {
+    // Raised while the outer one is up: from inside the outer's modal loop.
+    gNested.InnerRaised = true;
+    gNested.InnerResult = ShowCommonInfo(L"inner");
+    return;
+  }
+  if (text == L"outer" && !gNested.OuterAnswered) {
+    gNested.OuterAnswered = true;
+    PostClick(up.BtnCancel().Hwnd());
+  } else if (text == L"inner") {
+    if (!gNested.OuterAnswered) gNested.InnerBeforeOuterAnswered = true;
+    PostClick(up.BtnOK().Hwnd());
+  }
+}
+
+TEST_F(DialogsTest, MessageRaisedUnderAnotherShowsAfterItAndEachGetsItsOwnAnswer) {
+  gNested = TNested();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 30, NestedTick);
+  const int outer = ShowCommonWarning(L"outer");
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(gNested.InnerRaised);
+  EXPECT_EQ(kMrCancel, outer) << "the outer call returned another answer than its own";
+  EXPECT_EQ(kMrOk, gNested.InnerResult);
+  // None dropped, the inner one only once the outer one was answered.
+  EXPECT_EQ((std::vector<std::wstring>{L"outer", L"inner"}), gNested.Shown);
+  EXPECT_FALSE(gNested.InnerBeforeOuterAnswered) << "the inner message covered the unanswered outer one";
+  EXPECT_TRUE(IsWindowEnabled(FHost.Hwnd()));
+}
+
+// A message queued by a caller that does not wait (a worker's question, a scan's end) while
+// another is open.
+struct TQueuedRun {
+  std::vector<std::wstring> Shown;
+  bool Queued = false, OuterAnswered = false, QueuedBeforeOuterAnswered = false;
+  int QueuedResult = -1;
+};
+TQueuedRun gQueued;
+
+void CALLBACK QueuedTick(HWND, UINT, UINT_PTR, DWORD) {
+  TInfoForm& up = InfoForm();
+  if (!up.InModal() || !up.Visible()) return;
+  const std::wstring text = up.Message().Text();
+  if (gQueued.Shown.empty() || gQueued.Shown.back() != text) gQueued.Shown.push_back(text);
+  if (text == L"outer" && !gQueued.Queued) {
+    gQueued.Queued = true;
+    QueueMessage(TInfoForm::TVariant::Warning, L"queued", [](int r) { gQueued.QueuedResult = r; });
+  } else if (text == L"outer" && !gQueued.OuterAnswered) {
+    gQueued.OuterAnswered = true;
+    PostClick(up.BtnOK().Hwnd());
+  } else if (text == L"queued") {
+    if (!gQueued.OuterAnswered) gQueued.QueuedBeforeOuterAnswered = true;
+    PostClick(up.BtnRetry().Caption().Hwnd());
+  }
+}
+
+TEST_F(DialogsTest, QueuedMessageShowsOnceTheOpenOneIsAnsweredAndCancelAnswersTheRest) {
+  gQueued = TQueuedRun();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 30, QueuedTick);
+  const int outer = ShowCommonInfo(L"outer");
+  for (int i = 0; i < 500 && gQueued.QueuedResult == -1; ++i) test::PumpFor(20);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(kMrOk, outer);
+  EXPECT_EQ(kMrRetry, gQueued.QueuedResult);
+  EXPECT_EQ((std::vector<std::wstring>{L"outer", L"queued"}), gQueued.Shown);
+  EXPECT_FALSE(gQueued.QueuedBeforeOuterAnswered);
+  EXPECT_FALSE(MessagePending());
+
+  // The program ends: what is queued is answered with cancel, never shown.
+  std::vector<int> answers;
+  QueueMessage(TInfoForm::TVariant::Info, L"a", [&](int r) { answers.push_back(r); });
+  QueueMessage(TInfoForm::TVariant::Error, L"b", [&](int r) { answers.push_back(r); });
+  EXPECT_TRUE(MessagePending());
+  CancelMessages();
+  test::Pump();
+  EXPECT_EQ((std::vector<int>{kMrCancel, kMrCancel}), answers);
+  EXPECT_FALSE(InfoForm().Visible());
+  EXPECT_TRUE(IsWindowEnabled(FHost.Hwnd()));
 }
 
 TEST_F(DialogsTest, AboutLinkCarriesTheLanguageAndDescriptionReloadsOverrides) {

@@ -166,7 +166,7 @@ class Forms : public ::testing::Test {
       e.Pause = [pause](DWORD) { Sleep(pause); };
       // A test may hold the run in its download step (cancel enabled) until it has clicked.
       e.FreeSpaceMB = [this](const std::wstring& path) {
-        if (FHold) WaitForSingleObject(FHold, 5000);
+        if (FHold) WaitForSingleObject(FHold, 20000);
         return GetFreeDiskSpaceMB(path);
       };
       e.RestorePoint = [](const TRestorePointCall& c, TRestorePointStatus& s) {

@@ -84,15 +84,7 @@ struct TArchiveServer {
 
 class TRecordingView : public TNullInstallView {
  public:
-  std::function<void(const TInstallProgress&)> OnDownload;
-  std::function<void(const TInstallProgress&)> OnUnpack;
   std::vector<std::wstring> Results;
-  void ShowDownloadProgress(const TInstallProgress& p) override {
-    if (OnDownload) OnDownload(p);
-  }
-  void ShowUnpackProgress(const TInstallProgress& p) override {
-    if (OnUnpack) OnUnpack(p);
-  }
   void ShowDeviceResult(const std::wstring& uid, const std::wstring&, uint32_t,
                         const std::wstring& text, bool) override {
     Results.push_back(uid + L"=" + text);
@@ -441,8 +433,9 @@ TEST_F(Install, CancelDuringDownloadOrUnpackLeavesNothingHalfDone) {
   AddDevice(L"PCI\\BIG", "/files/big.zip", L"PCI\\VEN_1");
   TDrvInstallThread* running = nullptr;
   TRecordingView view;
-  view.OnDownload = [&](const TInstallProgress& p) {
-    if (p.DownCurBytes > 0) running->Terminate();
+  // The stop comes from the worker's own progress (the view sees it only later).
+  FEnv.OnProgress = [&](const TInstallProgress& p) {
+    if (p.Step == 1 && p.DownCurBytes > 0) running->Terminate();
   };
   auto start = [&](TRecordingView& v) {
     auto t = std::make_unique<TDrvInstallThread>(FEnv, v);
@@ -462,8 +455,8 @@ TEST_F(Install, CancelDuringDownloadOrUnpackLeavesNothingHalfDone) {
   EXPECT_TRUE(FRestoreCalls.empty());
 
   TRecordingView unpackView;
-  unpackView.OnUnpack = [&](const TInstallProgress& p) {
-    if (p.UnpackTotPrcnt > 0) running->Terminate();
+  FEnv.OnProgress = [&](const TInstallProgress& p) {
+    if (p.Step == 2 && p.UnpackTotPrcnt > 0) running->Terminate();
   };
   t = start(unpackView);
   EXPECT_TRUE(t->Cancelled);

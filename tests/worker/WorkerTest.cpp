@@ -170,6 +170,74 @@ TEST(WorkerPost, ProgressWhileTheMainThreadPumpsStaysInOrderAndEndsOnTheLastValu
   EXPECT_LT(worker.Runs, worker.Blocks / 10) << "progress was not coalesced";
 }
 
+// A list pass as the scan makes it: a row, then its counts, for many rows. The main thread
+// pumps nothing while the worker runs, so everything lands in one batch.
+constexpr int kListRows = 300;
+
+TEST(WorkerPost, OrderedRowsAllArriveAndNoCountRunsAheadOfItsRow) {
+  struct TListWorker : TWorkerThread {
+    std::vector<int> Rows;                 // rows as added on the main thread
+    std::vector<std::pair<int, int>> Bad;  // (row a count was meant for, last row present)
+    void Execute() override {
+      for (int row = 0; row < kListRows; ++row) {
+        PostOrdered([this, row] { Rows.push_back(row); });
+        for (int n = 1; n <= 5; ++n)
+          PostCoalesced(1, [this, row] {
+            if (Rows.empty() || Rows.back() != row) Bad.push_back({row, Rows.empty() ? -1 : Rows.back()});
+          });
+      }
+    }
+  } worker;
+  worker.Start();
+  ASSERT_EQ(WaitForSingleObject(worker.Handle(), 10000), WAIT_OBJECT_0);
+  WaitForWorker(worker);
+  ASSERT_EQ(static_cast<int>(worker.Rows.size()), kListRows);
+  EXPECT_TRUE(std::is_sorted(worker.Rows.begin(), worker.Rows.end()));
+  EXPECT_TRUE(worker.Bad.empty()) << "a count ran for row " << worker.Bad[0].first << " over row "
+                                  << worker.Bad[0].second;
+}
+
+// A question the main thread answers later: the worker gets that answer; a stop request ends
+// its wait instead, and the answer that comes after it harms nothing.
+TEST(WorkerAsk, WaitsForTheAnswerOrAStopWhicheverComesFirst) {
+  struct TAsker : TWorkerThread {
+    std::vector<TAnswer> Pending;  // the questions the "window" has not answered yet
+    int* Out = nullptr;
+    void Execute() override {
+      *Out = Ask([this](TAnswer done) { Pending.push_back(std::move(done)); }, -1);
+    }
+  };
+  struct {
+    const char* Name;
+    bool Stop;
+    int Expected;
+  } cases[] = {{"answered", false, 7}, {"stopped", true, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int got = -2;
+    auto* worker = new TAsker;
+    worker->Out = &got;
+    TWorkerLink link;
+    link.Start(worker);
+    PumpMessagesUntil([&] { return !worker->Pending.empty(); });
+    TWorkerThread::TAnswer answer = worker->Pending.back();
+    // Asked, the worker waits; the main thread goes on meanwhile.
+    DWORD settle = GetTickCount() + 50;
+    PumpMessagesUntil([&] { return GetTickCount() >= settle; });
+    EXPECT_EQ(got, -2);
+    if (c.Stop) {
+      link.Stop();  // returns although nobody answered
+      answer(7);    // too late: the worker is gone
+    } else {
+      answer(7);
+      answer(8);  // a second answer is ignored
+      PumpMessagesUntil([&] { return !link.Running(); });
+    }
+    EXPECT_EQ(got, c.Expected);
+    EXPECT_FALSE(link.Running());
+  }
+}
+
 // A window-like owner of a self-freeing worker that keeps calling into it.
 struct TOwner {
   TWorkerLink Link;

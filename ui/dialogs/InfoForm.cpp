@@ -1,6 +1,8 @@
 #include "ui/dialogs/InfoForm.h"
 
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "ui/lang/Lang.h"
 
@@ -104,37 +106,146 @@ bool TInfoForm::KeyPreview(WPARAM key) {
 
 namespace {
 HWND GOwner = nullptr;
-std::unique_ptr<TInfoForm>& InfoFormSlot() {
-  static std::unique_ptr<TInfoForm> form;
-  return form;
+
+// The forms by depth: the one at the bottom is reused by every message; a deeper one is
+// used only while a message stands above an answered one that has not yet returned.
+std::vector<std::unique_ptr<TInfoForm>>& Forms() {
+  static std::vector<std::unique_ptr<TInfoForm>> forms;
+  return forms;
+}
+// How many forms are in their modal loop (the open one is the last).
+size_t GDepth = 0;
+// Raised by CancelMessages: a waiting call whose generation is older gives cancel.
+unsigned GGeneration = 0;
+
+struct TQueued {
+  TInfoForm::TVariant Variant;
+  std::wstring Message, ErrMsgFull;
+  std::function<void(int)> Done;
+};
+std::deque<TQueued>& Queue() {
+  static std::deque<TQueued> queue;
+  return queue;
+}
+bool GQueueBusy = false;  // the queue is being shown
+
+TInfoForm& FormAt(size_t depth) {
+  auto& forms = Forms();
+  while (forms.size() <= depth) forms.push_back(std::make_unique<TInfoForm>(GOwner));
+  return *forms[depth];
+}
+
+void PumpOnce() {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // The program ends: every message is answered with cancel, the quit goes on outwards.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      CancelMessages();
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+int ShowMessage(TInfoForm::TVariant variant, const std::wstring& message, const std::wstring* errMsgFull) {
+  const unsigned generation = GGeneration;
+  // Another message is open: this one waits for its answer (that one's call returns later,
+  // once this one has).
+  if (GDepth > 0) {
+    TInfoForm& open = *Forms()[GDepth - 1];
+    while (open.InModal() && open.ModalResult() == kMrNone && generation == GGeneration) PumpOnce();
+    if (generation != GGeneration) return kMrCancel;
+    if (open.InModal()) ShowWindow(open.Hwnd(), SW_HIDE);
+  }
+  TInfoForm& form = FormAt(GDepth);
+  if (errMsgFull) form.ErrMsgFull = *errMsgFull;
+  ++GDepth;
+  struct TDepthScope {
+    ~TDepthScope() { --GDepth; }
+  } scope;
+  return form.ShowVariant(variant, message);
+}
+
+// Shows the queue's messages one after the other, from a posted message of its own window so
+// that no caller's stack frame lies under the dialog.
+constexpr UINT kMsgShowQueue = WM_APP + 1;
+LRESULT CALLBACK QueueProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg != kMsgShowQueue) return DefWindowProcW(hwnd, msg, wp, lp);
+  if (GQueueBusy) return 0;
+  GQueueBusy = true;
+  while (!Queue().empty()) {
+    TQueued next = std::move(Queue().front());
+    Queue().pop_front();
+    int result = kMrCancel;
+    try {
+      result = ShowMessage(next.Variant, next.Message, &next.ErrMsgFull);
+    } catch (...) {
+      GQueueBusy = false;
+      if (next.Done) next.Done(kMrCancel);
+      throw;
+    }
+    if (next.Done) next.Done(result);
+  }
+  GQueueBusy = false;
+  return 0;
+}
+
+HWND QueueWindow() {
+  static HWND window = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = QueueProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ZelMessageQueue";
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  }();
+  return window;
 }
 }  // namespace
 
 void SetDialogOwner(HWND owner) {
   GOwner = owner;
-  if (InfoFormSlot()) SetWindowLongPtrW(InfoFormSlot()->Hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  for (auto& form : Forms())
+    SetWindowLongPtrW(form->Hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
 }
 
 HWND DialogOwner() { return GOwner; }
 
-TInfoForm& InfoForm() {
-  if (!InfoFormSlot()) InfoFormSlot() = std::make_unique<TInfoForm>(GOwner);
-  return *InfoFormSlot();
+TInfoForm& InfoForm() { return FormAt(GDepth > 0 ? GDepth - 1 : 0); }
+
+void DestroyDialogs() {
+  Queue().clear();
+  if (GDepth == 0) Forms().clear();
 }
 
-void DestroyDialogs() { InfoFormSlot().reset(); }
-
-int ShowCommonError(const std::wstring& message) {
-  return InfoForm().ShowVariant(TInfoForm::TVariant::Error, message);
-}
-int ShowCommonInfo(const std::wstring& message) {
-  return InfoForm().ShowVariant(TInfoForm::TVariant::Info, message);
-}
+int ShowCommonError(const std::wstring& message) { return ShowMessage(TInfoForm::TVariant::Error, message, nullptr); }
+int ShowCommonInfo(const std::wstring& message) { return ShowMessage(TInfoForm::TVariant::Info, message, nullptr); }
 int ShowCommonWarning(const std::wstring& message) {
-  return InfoForm().ShowVariant(TInfoForm::TVariant::Warning, message);
+  return ShowMessage(TInfoForm::TVariant::Warning, message, nullptr);
 }
 int ShowRebootPrompt(const std::wstring& message) {
-  return InfoForm().ShowVariant(TInfoForm::TVariant::RebootPrompt, message);
+  return ShowMessage(TInfoForm::TVariant::RebootPrompt, message, nullptr);
+}
+
+void QueueMessage(TInfoForm::TVariant variant, const std::wstring& message, std::function<void(int)> done,
+                  const std::wstring& errMsgFull) {
+  Queue().push_back(TQueued{variant, message, errMsgFull, std::move(done)});
+  PostMessageW(QueueWindow(), kMsgShowQueue, 0, 0);
+}
+
+bool MessagePending() { return GDepth > 0 || !Queue().empty(); }
+
+void CancelMessages() {
+  ++GGeneration;
+  for (size_t i = 0; i < GDepth && i < Forms().size(); ++i)
+    if (Forms()[i]->InModal() && Forms()[i]->ModalResult() == kMrNone) Forms()[i]->SetModalResult(kMrCancel);
+  std::deque<TQueued> queued;
+  queued.swap(Queue());
+  for (TQueued& q : queued)
+    if (q.Done) q.Done(kMrCancel);
 }
 
 }  // namespace zel::ui

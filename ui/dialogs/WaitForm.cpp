@@ -68,6 +68,8 @@ std::unique_ptr<TWaitForm>& Slot() {
   static std::unique_ptr<TWaitForm> form;
   return form;
 }
+// Covers asked for and not yet closed: a dialog over a dialog shares the one cover.
+int GCovers = 0;
 }  // namespace
 
 TWaitForm& WaitForm() {
@@ -75,10 +77,14 @@ TWaitForm& WaitForm() {
   return *Slot();
 }
 
-void DestroyWaitForm() { Slot().reset(); }
+void DestroyWaitForm() {
+  Slot().reset();
+  GCovers = 0;
+}
 
 void ShowWait(HWND cover, bool showAnimation) {
   TWaitForm& form = WaitForm();
+  if (GCovers++ > 0 && form.Visible()) return;
   RECT client{};
   GetClientRect(cover, &client);
   POINT origin{0, 0};
@@ -89,6 +95,18 @@ void ShowWait(HWND cover, bool showAnimation) {
   form.DoWait(form.R, showAnimation);
 }
 
-bool CloseWait() { return Slot() ? Slot()->CloseWait() : true; }
+bool CloseWait() {
+  if (GCovers > 0 && --GCovers > 0) return true;
+  GCovers = 0;
+  return Slot() ? Slot()->CloseWait() : true;
+}
+
+TWaitScope::TWaitScope(HWND cover, bool showAnimation, bool show) : FShown(show) {
+  if (FShown) ShowWait(cover, showAnimation);
+}
+
+TWaitScope::~TWaitScope() {
+  if (FShown) CloseWait();
+}
 
 }  // namespace zel::ui

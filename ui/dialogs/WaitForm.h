@@ -34,9 +34,21 @@ class TWaitForm : public TForm {
   bool FAllowClose = true;
 };
 
-// The program's wait window over a window's client area, and its closing.
+// The program's wait window over a window's client area, and its closing. Nested pairs share
+// the cover: it closes with the last CloseWait.
 void ShowWait(HWND cover, bool showAnimation);
 bool CloseWait();
+// A cover for the length of a scope, closed also when the scope is left by an exception.
+class TWaitScope {
+ public:
+  TWaitScope(HWND cover, bool showAnimation, bool show = true);
+  ~TWaitScope();
+  TWaitScope(const TWaitScope&) = delete;
+  TWaitScope& operator=(const TWaitScope&) = delete;
+
+ private:
+  bool FShown;
+};
 TWaitForm& WaitForm();
 void DestroyWaitForm();
 

@@ -143,8 +143,18 @@ bool TDrvInstallForm::DoInstall() {
 }
 
 void TDrvInstallForm::BtnCancelImClick() {
-  if (!DrvInstThreadWork || FEnding || InstCancelled || !BtnCancelIm.Enabled()) return;
-  if (!Confirm || !Confirm(Hwnd(), lang::Msg(L"strrsAreSureCancellInstall"))) return;
+  if (!DrvInstThreadWork || FEnding || InstCancelled || !BtnCancelIm.Enabled() || FAsking) return;
+  bool yes = false;
+  {
+    struct TAsking {
+      bool& Flag;
+      ~TAsking() { Flag = false; }
+    } asking{FAsking};
+    FAsking = true;
+    FExitCancel = false;
+    yes = Confirm && Confirm(Hwnd(), lang::Msg(L"strrsAreSureCancellInstall"));
+  }
+  if (!yes && !FExitCancel) return;
   // The run went on while the question was open: it may have ended, or reached the install
   // step, which is never cancelled.
   if (!DrvInstThreadWork || FEnding || InstCancelled || !BtnCancelIm.Enabled()) return;
@@ -152,6 +162,31 @@ void TDrvInstallForm::BtnCancelImClick() {
   if (TWorkerThread* w = FLink.Worker()) w->Terminate();
   BtnCancelIm.SetEnabled(false);
   FHeader.Title().SetText(lang::Msg(L"strrsInstCancelling"));
+}
+
+void TDrvInstallForm::CancelForExit() {
+  // Over already: the end handler (under this call) shows the run's last message.
+  if (!DrvInstThreadWork || FEnding) return;
+  if (FAsking) {
+    FExitCancel = true;
+    // The question is the enabled window this one owns (the system's yes/no box); it ends when
+    // its loop next runs, after the run here has ended.
+    HWND box = GetWindow(Hwnd(), GW_ENABLEDPOPUP);
+    if (box != nullptr && box != Hwnd()) {
+      wchar_t cls[16] = L"";
+      GetClassNameW(box, cls, 16);
+      if (wcscmp(cls, L"#32770") == 0) EndDialog(box, IDNO);
+      else PostMessageW(box, WM_CLOSE, 0, 0);
+    }
+  }
+  if (!FEnding && !InstCancelled) {
+    InstCancelled = true;
+    BtnCancelIm.SetEnabled(false);
+    FHeader.Title().SetText(lang::Msg(L"strrsInstCancelling"));
+  }
+  // A download or an unpack stops at once; a helper under way is waited for.
+  if (TWorkerThread* w = FLink.Worker()) w->Terminate();
+  PumpMessagesUntil([this] { return !DrvInstThreadWork; });
 }
 
 bool TDrvInstallForm::CanClose() {

@@ -49,6 +49,9 @@ class TDrvInstallForm : public TForm, public TInstallView {
 
   // The cancel request of the button and the close image.
   void BtnCancelImClick();
+  // The program ends: a run going on is cancelled as a confirmed cancel would (an open cancel
+  // question counts as its "Yes" and closes), and waited for, a helper under way included.
+  void CancelForExit();
   bool CancelEnabled() const { return BtnCancelIm.Enabled(); }
   HWND CancelButton() const { return BtnCancelIm.Hwnd(); }
   HWND CloseImage() { return FHeader.CloseImage().Hwnd(); }
@@ -101,6 +104,8 @@ class TDrvInstallForm : public TForm, public TInstallView {
   TDrvInstallThread* DrvInstallThread = nullptr;  // the running worker, not owned
   int FCurrProgBg = 0;
   bool FEnding = false;  // the end handler runs
+  bool FAsking = false;  // the cancel question is open
+  bool FExitCancel = false;  // the program ends: the open question's answer is "Yes"
   std::wstring FLastProgrText;
   TSpeedMeter FSpeed;
   std::vector<std::wstring> FResults;

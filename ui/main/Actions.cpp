@@ -19,6 +19,17 @@
 namespace zel::ui {
 
 namespace {
+// Holds the busy guard of the shared lists for a scope, exceptions included.
+struct TBusyScope {
+  explicit TBusyScope(bool& flag) : Flag(flag) { Flag = true; }
+  ~TBusyScope() { Flag = false; }
+  TBusyScope(const TBusyScope&) = delete;
+  TBusyScope& operator=(const TBusyScope&) = delete;
+  bool& Flag;
+};
+}  // namespace
+
+namespace {
 
 // The device to install after an elevated restart (empty: all), and the account that asked for
 // it. Settings live in the user's own registry: an elevation that comes up under another
@@ -136,13 +147,20 @@ void TMainForm::DoInstallDriver(const std::wstring& uid) {
     }
   }
   FHandOverNamed.clear();
-  FScanThreadWork = true;
-  ui::ShowWait(Hwnd(), false);
-  FDrvInstallForm->DrvInstUID = uid;
-  FDrvInstallForm->DoInstall();
-  ui::CloseWait();
-  FScanThreadWork = false;
-  for (int i : keptOut) FDrvList[i].Hidden = false;
+  {
+    // The window's state comes back however the run ends, an exception included.
+    TBusyScope busy(FScanThreadWork);
+    ui::TWaitScope cover(Hwnd(), false);
+    struct TKeptOut {
+      TDrvList& List;
+      const std::vector<int>& Rows;
+      ~TKeptOut() {
+        for (int i : Rows) List[i].Hidden = false;
+      }
+    } restore{FDrvList, keptOut};
+    FDrvInstallForm->DrvInstUID = uid;
+    FDrvInstallForm->DoInstall();
+  }
   if (!FExiting) SayOffersGone();
   DebugLog(FDrvInstallForm->NeedRescan ? L"  TMainForm rescan asked" : L"  TMainForm no rescan asked");
   if (FExiting) return;
@@ -166,11 +184,9 @@ void TMainForm::BackupButtonClick() {
 void TMainForm::OpenBackupWindow() {
   if (ActionRunning()) return;
   // The device list must not change while the worker copies from it.
-  FScanThreadWork = true;
-  ui::ShowWait(Hwnd(), false);
+  TBusyScope busy(FScanThreadWork);
+  ui::TWaitScope cover(Hwnd(), false);
   FDrvBkpForm->ShowBkp();
-  ui::CloseWait();
-  FScanThreadWork = false;
 }
 
 bool TMainForm::CheckScheduledInstall() {

@@ -252,6 +252,12 @@ void TMainForm::ShowTrayMenu(POINT pt) {
 void TMainForm::OnTimer(UINT_PTR id) {
   switch (id) {
     case kAutoScanTimer:
+      // Under an open dialog the scan waits: its page would start under the dialog, and its end
+      // would raise a message over it. The tick comes again a second later.
+      if (ModalOpen()) {
+        SetTimer(Hwnd(), kAutoScanTimer, 1000, nullptr);
+        break;
+      }
       KillTimer(Hwnd(), kAutoScanTimer);
       if (!FScanThreadWork) ScanNow();
       break;
@@ -261,7 +267,7 @@ void TMainForm::OnTimer(UINT_PTR id) {
       break;
     case kAutoBackupTimer:
       // Tried again at the next tick while a worker still holds the device list.
-      if (Busy()) break;
+      if (Busy() || ModalOpen()) break;
       KillTimer(Hwnd(), id);
       if (FEnv.Switches.Ab && !FAutoBackupComplete) {
         FAutoBackupComplete = true;
@@ -269,7 +275,7 @@ void TMainForm::OnTimer(UINT_PTR id) {
       }
       break;
     case kAutoDrvInstallTimer:
-      if (Busy()) break;
+      if (Busy() || ModalOpen()) break;
       KillTimer(Hwnd(), id);
       DebugLog(L"  TMainForm Start autoinstalling drivers");
       DoInstallDriver(FScheduledUID);
@@ -298,16 +304,17 @@ void TMainForm::SaveSettings() {
   }
 }
 
+bool TMainForm::ModalOpen() const {
+  // A modal window (ours or the system's question) disables the main window while it is up.
+  return ui::MessagePending() || !IsWindowEnabled(Hwnd()) || FOpenAbout != nullptr;
+}
+
 void TMainForm::WaitForWorkerEnd() {
-  if (!FWorker) return;
-  // The worker may be waiting on a synchronised call: WaitForWorker keeps this thread's
-  // messages going until it has ended and its termination handler has run.
-  if (!FWorkerHandled) {
-    FWorker->Terminate();
-    WaitForWorker(*FWorker);
-  }
-  FWorker.reset();
+  // A worker waiting for an answer of the user wakes at the stop; nothing of it runs after.
+  FScanLink.Stop();
+  FRequestLink.Stop();
   FScanThreadWork = false;
+  FRequestRunning = false;
 }
 
 void TMainForm::ExitProgram() {
@@ -315,6 +322,11 @@ void TMainForm::ExitProgram() {
   FExiting = true;
   ShowWindow(Hwnd(), SW_HIDE);
   WaitForWorkerEnd();
+  // A running install is cancelled as its own question's "Yes" would (a helper that runs is
+  // waited for); the open messages and the About window are answered with cancel.
+  if (FDrvInstallForm) FDrvInstallForm->CancelForExit();
+  ui::CancelMessages();
+  if (FOpenAbout) FOpenAbout->Close();
   SaveSettings();
   FTray.Remove();
   PostQuitMessage(0);
@@ -340,12 +352,16 @@ LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
           ShowMainForm();
           return 0;
         case kCmdTrayAbout: {
+          if (FOpenAbout || FExiting) return 0;
           TAboutForm about(Hwnd(), FSettings.ProjURL, FVars.SVers, FVars.AppDir);
           about.OpenAddress = [this](const std::wstring& url) { StartForTheUser(url); };
-          bool visible = IsWindowVisible(Hwnd()) != FALSE;
-          if (visible) ui::ShowWait(Hwnd(), false);
+          ui::TWaitScope cover(Hwnd(), false, IsWindowVisible(Hwnd()) != FALSE);
+          struct TOpen {
+            TForm*& Slot;
+            ~TOpen() { Slot = nullptr; }
+          } open{FOpenAbout};
+          FOpenAbout = &about;
           about.ShowModal();
-          if (visible) ui::CloseWait();
           return 0;
         }
         case kCmdTrayExit:
@@ -360,8 +376,10 @@ LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       SaveSettings();
       return TRUE;
     case WM_ENDSESSION:
+      // Windows may end the process as soon as this returns: the program ends here, as its
+      // Exit does, whatever question is open.
       if (wParam) {
-        SaveSettings();
+        ExitProgram();
         AllowSaveSettings = false;
       }
       return 0;

@@ -35,6 +35,7 @@
 namespace zel::ui {
 
 class TSplashForm;
+class TDrvRequestThread;
 class TSetLangForm;
 
 // Menu and command identifiers of the main window (WM_COMMAND), also used by tests.
@@ -163,6 +164,7 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   void ShowWait() override;
   void CloseWait() override;
   bool AskRetry(const std::wstring& text) override;
+  void AskRetryLater(const std::wstring& text, std::function<void(bool retry)> answer) override;
   void OpenURL(const std::wstring& url) override;
   TDevListView& DevListView() override { return *this; }
   // TDevListView
@@ -182,6 +184,8 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   void ShowTrayMenu(POINT pt);
   void OnTimer(UINT_PTR id);
   void WaitForWorkerEnd();
+  // A modal window or a message is open over the main window (the schedules wait then).
+  bool ModalOpen() const;
   void OpenLanguageChooser();
   // Pages (MainPages.cpp).
   void BuildPages();
@@ -237,9 +241,9 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   // The class records borrow their icons from here; a new device list starts a new set.
   std::vector<TIcon> FClassIcons;
   TSettingsStore FStore;
-  std::unique_ptr<TScanThread> FWorker;
+  // The one scan or device-list worker; it frees itself after its handler.
+  TWorkerLink FScanLink;
   bool FScanThreadWork = false;
-  bool FWorkerHandled = true;  // the current worker's termination handler has run
   bool FSilentScanned = false;
   bool FNoSavedList = false;  // "/lr" found no usable saved list
   bool FCountDone = false;
@@ -264,6 +268,7 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   bool FAutoBackupComplete = false;
   std::unique_ptr<TSplashForm> FSplash;
   std::unique_ptr<TSetLangForm> FChooser;
+  TForm* FOpenAbout = nullptr;  // the About window while it is open
   TTrayIcon FTray;
   HICON FTrayIconHandle = nullptr;
   int FLangHook = 0;
@@ -279,6 +284,9 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   TPageControl UpdPgControl;
 
   bool FRequestRunning = false;
+  // The driver request's exchange (RequestSend.cpp).
+  TWorkerLink FRequestLink;
+  void RequestDone(TDrvRequestThread& t);
   int FListGeneration = 0;  // counts workers that rewrote the lists
   TOverviewPage FOverviewPage{*this};
   TScanningPage FScanningPage{*this};

@@ -144,8 +144,7 @@ void TMainForm::SetActivePage(int page, int subPage, bool init) {
 
 bool TMainForm::StartWorker(const std::wstring& act) {
   // One worker at a time writes the device and class lists.
-  if (FScanThreadWork) return false;
-  FWorker.reset();
+  if (FScanThreadWork || FExiting) return false;
   FClassIcons.clear();
   TScanEnv env;
   env.DrvList = &FDrvList;
@@ -160,20 +159,19 @@ bool TMainForm::StartWorker(const std::wstring& act) {
   const auto& langs = lang::Languages();
   env.IfaceLang = id >= 1 && id <= static_cast<int>(langs.size()) ? langs[id - 1].Name : L"English (US)";
   env.FirstRun = FirstRun;
-  FWorker = std::make_unique<TScanThread>(std::move(env), *this);
-  FWorker->ThreadAct = act;
-  FWorker->SilentScan = act.empty() && FEnv.Switches.Ss && !FSilentScanned;
-  FWorker->OnTerminate = [this, act](TWorkerThread& w) {
-    FWorkerHandled = true;
+  auto* worker = new TScanThread(std::move(env), *this);
+  worker->ThreadAct = act;
+  worker->SilentScan = act.empty() && FEnv.Switches.Ss && !FSilentScanned;
+  worker->OnTerminate = [this, act](TWorkerThread& w) {
     TScanThread& t = static_cast<TScanThread&>(w);
     if (act == TScanThread::kCalcCount) CountDone(t);
     else if (act == TScanThread::kBuildDevList) DevListThreadDone(t);
     else ScanThreadDone(t);
   };
   FScanThreadWork = true;
-  FWorkerHandled = false;
   ++FListGeneration;
-  FWorker->Start();
+  // The link lets go of the worker before its handler runs: a handler may start the next one.
+  FScanLink.Start(worker);
   return true;
 }
 
@@ -362,10 +360,13 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
   FResultsNoteId = L"strrsNoSavedResults";
   DevListEmpty = false;
   if (FExiting) return;
+  // Whatever was asked meanwhile is answered by the result: the open messages and the About
+  // window close with cancel.
+  ui::CancelMessages();
+  if (FOpenAbout) FOpenAbout->Close();
   StopBusyProgress();
   EnableWindow(BtnLbSettings.Hwnd(), TRUE);
   BtnLbSettings.SetColor(Rgb(0x1565C0));
-  InfoForm().ErrMsgFull = t.ErrMsgFull;
   // Every scan that ran its course counts as made, whatever the service answered or whether it
   // could be reached at all: the three-day schedule then waits instead of asking again at each
   // tick. One that raised, or that was stopped from outside (the give-up without network stops
@@ -388,9 +389,9 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
       message = lang::Msg(L"strrsUnknownError") + L"\r\n" + lang::Msg(L"strrsErrorLevel") + L" " + t.ErrLevel + L"-" +
                 std::to_wstring(t.ErrCode);
     }
+    // Shown once this handler has returned, so nothing of the ended worker lies under it.
     ui::ShowWait(Hwnd(), false);
-    ShowCommonError(message);
-    ui::CloseWait();
+    ui::QueueMessage(TInfoForm::TVariant::Error, message, [](int) { ui::CloseWait(); }, t.ErrMsgFull);
   }
   CurrPg = 1;
   // These codes have nothing to show; any other answer (a partial one, code 10, included) shows
@@ -483,6 +484,19 @@ bool TMainForm::AskRetry(const std::wstring& text) {
   return ShowCommonWarning(text) != kMrCancel;
 }
 
+void TMainForm::AskRetryLater(const std::wstring& text, std::function<void(bool retry)> answer) {
+  if (!IsWindowVisible(Hwnd()) || FExiting) {
+    answer(false);
+    return;
+  }
+  // The question waits its turn behind any open message; the cover goes with its answer.
+  ui::ShowWait(Hwnd(), true);
+  ui::QueueMessage(TInfoForm::TVariant::Warning, text, [answer](int result) {
+    ui::CloseWait();
+    answer(result != kMrCancel);
+  });
+}
+
 void TMainForm::OpenURL(const std::wstring& url) {
   if (IsWindowVisible(Hwnd())) StartForTheUser(url);
 }
@@ -494,6 +508,7 @@ void TMainForm::AddClassIcon(TIcon icon) {
   if (icon) FClassIcons.push_back(std::move(icon));
 }
 
-bool TMainForm::StopRequested() { return FWorker && FWorker->Terminated(); }
+// The worker's own stop request is what ends the pass (it polls that itself).
+bool TMainForm::StopRequested() { return false; }
 
 }  // namespace zel::ui

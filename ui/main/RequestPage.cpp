@@ -1,5 +1,5 @@
-// The driver request page: asking the driver service for a driver the scan did not find, and the
-// window's exchange that sends it.
+// The driver request page: asking the driver service for a driver the scan did not find (the
+// exchange that sends it is RequestSend.cpp).
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
 #include "scan/AnswerMerge.h"
@@ -39,22 +39,6 @@ std::vector<std::wstring> MemoLines(const std::wstring& text) {
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
-}
-
-void PumpFor(DWORD ms) {
-  const DWORD start = GetTickCount();
-  do {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  } while (GetTickCount() - start < ms);
 }
 
 }  // namespace
@@ -109,74 +93,6 @@ void TRequestPage::ApplyTexts() {
   for (int i = 1; i <= 24; ++i) groups.push_back(t(L"ts7ComboBox1.Item" + std::to_wstring(i)));
   FGroup.SetItems(groups);
   FGroup.SetText(group);
-}
-
-void TMainForm::ts7BtnRequestClick() {
-  // A second click while the first request waits on its dialogs would nest two requests.
-  if (FRequestRunning) return;
-  FRequestRunning = true;
-  ui::ShowWait(Hwnd(), true);
-  PumpFor(500);
-  TDrvReqData data;
-  data.Group = FRequestPage.Group();
-  data.Vendor = FRequestPage.Vendor();
-  data.Model = FRequestPage.Model();
-  data.OS = FRequestPage.Windows();
-  data.DescrLines = FRequestPage.DescriptionLines();
-  const std::wstring descr = DelimitedText(data.DescrLines);
-  if (data.Group.empty() || data.Vendor.empty() || data.Model.empty() || data.OS.empty() || descr.empty()) {
-    ShowCommonError(lang::Msg(L"strrsFillAllFields"));
-    ui::CloseWait();
-    FRequestRunning = false;
-    return;
-  }
-  int id = lang::ActiveLanguage();
-  const auto& langs = lang::Languages();
-  const std::wstring ifaceLang =
-      id >= 1 && id <= static_cast<int>(langs.size()) ? langs[id - 1].Name : L"English (US)";
-  const std::wstring message =
-      BuildUserReq(BuildReqHeader(FInfo, FVars, FSettings, FStore, ifaceLang, FirstRun, true),
-                   BuildDrvReqDataText(data));
-  DebugLog(L"  TMainForm Pack ready to send. Sending...");
-  if (IsDebugMode()) WriteTextFile(FVars.PTmpDir + L"zel_outdata.log", message);
-  TPacketEnv env = PacketEnvFrom(FVars);
-  // The proxy of the settings page as it is now.
-  env.Proxy = ProxyFromSettings(FSettings);
-  const TApiUrlInputs urls = ApiUrlInputsFrom(FSettings, FVars, FStore);
-  std::wstring answer;
-  TErrInfo info;
-  for (;;) {
-    if (!answer.empty() && info.HttpCode == 200) {
-      TServerAnswHeader header;
-      ProcessServerAnswHeader(answer, header);
-      if (header.iDevUIDsExpire != 0) FStore.WriteFlag(L"dage", header.iDevUIDsExpire);
-      if (header.ErrCode <= 0) {
-        ShowCommonInfo(lang::Msg(L"strrsSubmitRequestSuccess"));
-      } else {
-        ShowCommonError(header.ErrMsg + L"\r\n" + lang::Msg(L"strrsErrorCode") + L" " +
-                        std::to_wstring(header.ErrCode) + L" (" + std::to_wstring(header.ApiIntErrCode) + L")");
-      }
-      ui::CloseWait();
-      DebugLog(L"  TMainForm Driver request sent: " + FSettings.ScanAPIHost);
-      break;
-    }
-    answer.clear();
-    info = TErrInfo();
-    try {
-      ClientDataSend(env, urls, kApiKindDrvReq, message, false, answer, info);
-    } catch (...) {
-      // An answer that does not decode is no answer: the user may try again.
-      answer.clear();
-      info.HttpCode = 0;
-    }
-    if (!answer.empty() && info.HttpCode == 200) continue;
-    DebugLog(L"  TMainForm Driver request: network error " + std::to_wstring(info.ErrCode) + L" " + info.ErrMsg);
-    if (ShowCommonWarning(lang::Msg(L"strrsNeedInternet")) == kMrCancel) {
-      ui::CloseWait();
-      break;
-    }
-  }
-  FRequestRunning = false;
 }
 
 }  // namespace zel::ui
