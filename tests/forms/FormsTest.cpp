@@ -158,6 +158,7 @@ class Forms : public ::testing::Test {
     env.Elevation.AccountId = [] { return std::wstring(kAccount); };
     env.AdjustInstallEnv = [this](TInstallEnv& e) {
       e.HelperBytes = [this](const std::wstring&) { return FStub; };
+      e.Verify = AcceptEveryPackage;
       // The stub "installs" nothing: its outcomes must not tell later scans the offers are in.
       e.Installed.SettingsKey = Machine().Settings.AppSettingsKey + L"\\FormsTests";
       DWORD pause = FPauseMs;

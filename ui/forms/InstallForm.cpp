@@ -310,7 +310,7 @@ void TDrvInstallForm::InstallThreadDone(TDrvInstallThread& t) {
   if (!t.FatalError.empty()) DebugLog(L"  TDrvInstallForm the install worker failed: " + t.FatalError);
   // A run the user cancelled ends without a word, whatever it had come to.
   if (!InstCancelled && !t.Cancelled) {
-    TInstallMessage m = InstallOutcomeMessage(t);
+    TInstallMessage m = InstallOutcomeMessage(t, [](const std::wstring& id) { return lang::Msg(id); });
     if (!t.FatalError.empty() && m.Kind != TInstallMessageKind::Error)
       m = {TInstallMessageKind::Error, L"strrsUnknownErrorEx", L"[CODE]", std::to_wstring(kInstFault) + L": " + t.FatalError};
     if (m.Kind != TInstallMessageKind::None) FLastMessage = ReplaceFirst(lang::Msg(m.TextId), m.Placeholder, m.Value);
