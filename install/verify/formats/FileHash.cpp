@@ -71,12 +71,18 @@ TMemberDigests MemberDigests(TZipSource& s) {
   if (ReadPeLayout(s, pe)) {
     d.PeImage = true;
     uint64_t tableEnd = pe.CertTableOffset + pe.CertTableSize;
+    // An unsigned image is hashed as if padded with zeros to 8 bytes, as signing would pad
+    // it: the hash a catalog records must not change when the file is signed later.
     d.Read = HashRange(s, 0, pe.ChecksumOffset, h) &&
              HashRange(s, pe.ChecksumOffset + 4, pe.CertEntryOffset, h) &&
              (pe.CertTableSize == 0
                   ? HashRange(s, pe.CertEntryOffset + 8, size, h)
                   : HashRange(s, pe.CertEntryOffset + 8, pe.CertTableOffset, h) &&
                         HashRange(s, tableEnd, size, h));
+    if (pe.CertTableSize == 0 && size % 8 != 0) {
+      const uint8_t zeros[8] = {};
+      h.Update(zeros, static_cast<size_t>(8 - size % 8));
+    }
   } else {
     d.Read = HashRange(s, 0, size, h);
   }
