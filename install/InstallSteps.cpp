@@ -503,8 +503,9 @@ void TDrvInstallThread::InstallDrivers() {
     it.SuccInst = o.Success();
     RecordHelperOutcome(FEnv.Installed, d, o.Code, o.Text);
     AddReportLine(L"DevInst: " + d.DeviceUID + L", RemIdDrv: " + d.RemIDDrv +
-                  L", NeedReboot: " + (o.NeedReboot ? L"1" : L"0") + L", InstResult: " + o.Text +
-                  L", Signer: " + (unsignedAllowed ? L"(not signed, installed by consent)" : check.Signer));
+                  L", NeedReboot: " + (o.NeedReboot ? L"1" : L"0") + L", InstResult: " + o.Text);
+    if (unsignedAllowed) AddReportLine(L"  Signer: none (not signed, installed by consent)");
+    else if (!check.Signer.empty()) AddReportLine(L"  Signer: " + check.Signer);
     std::wstring uid = d.DeviceUID, name = d.DevName, text = o.Text;
     uint32_t code = o.Code;
     bool reboot = o.NeedReboot;
