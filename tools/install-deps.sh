@@ -18,6 +18,9 @@ pkgs+=(librsvg2-bin imagemagick icoutils)
 pkgs+=(fonts-open-sans fonts-noto-cjk)
 # Unicode's character data: the file system's upper-case table is generated from it.
 pkgs+=(unicode-data)
+# The signed catalogs of the sample packages: certificates and messages written with asn1crypto,
+# checked by osslsigncode.
+pkgs+=(python3-asn1crypto osslsigncode)
 
 missing=()
 for p in "${pkgs[@]}"; do

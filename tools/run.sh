@@ -5,7 +5,10 @@
 #   tools/run.sh                    the windowed program: on $DISPLAY it opens there and stays
 #                                   until you exit it; without a display it runs on a virtual
 #                                   one, scans, saves a screenshot of the results page as
-#                                   build/screenshots/run-results.png, closes and exits 0
+#                                   build/screenshots/run-results.png, presses "Update all" and
+#                                   saves the install's end message as run-installed.png (every
+#                                   sample package verified: signed by the test root the prefix
+#                                   trusts), shoots the other pages, closes and exits 0
 #   tools/run.sh <zelcli arguments> the headless front end instead (scan, inventory, --help)
 # The simulated PC is the device fixture of the tests (about 300 devices) imported into a Wine
 # prefix of its own (build/runprefix); the tests' prefix is left alone.
@@ -50,14 +53,15 @@ if [ $# -eq 0 ]; then
     exit $?
   fi
   shot=$build/screenshots/run-results.png
-  rm -f "$shot"
+  rm -f "$shot" "$build/screenshots/run-installed.png"
   set +e
   "$build/wine-run" "$build/tests/mainwin/zel_drive.exe" "Z:${build//\//\\}\\ui\\Zelmarine.exe" \
-    "Z:${shot//\//\\}"
+    "Z:${shot//\//\\}" --update-all
   rc=$?
   set -e
   if [ "$rc" -eq 0 ] && [ -f "$shot" ]; then
     echo "run: Zelmarine scanned the simulated PC; the results page is saved as $shot"
+    echo "run: \"Update all\" installed the offered drivers; its end message is run-installed.png"
     echo "run: and its other pages beside it: run-request.png, run-backup.png, run-tools.png, run-settings.png"
     exit 0
   fi

@@ -3,8 +3,13 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "core/formats/TimeStampInfo.h"
+#include "core/win/Crypt.h"
+#include "core/win/Error.h"
 
 namespace zel {
 namespace {
@@ -17,6 +22,10 @@ constexpr char KDriverVerificationOid[] = "1.3.6.1.4.1.311.10.3.5";
 constexpr char KTimeStampingOid[] = "1.3.6.1.5.5.7.3.8";
 constexpr char KCounterSignOid[] = "1.2.840.113549.1.9.6";
 constexpr char KSigningTimeOid[] = "1.2.840.113549.1.9.5";
+constexpr char KMessageDigestOid[] = "1.2.840.113549.1.9.4";
+// An RFC 3161 time-stamp token, as signing tools put it beside the signature today.
+constexpr char KTimeStampTokenOid[] = "1.3.6.1.4.1.311.3.3.1";
+constexpr char KTstInfoOid[] = "1.2.840.113549.1.9.16.1.4";
 
 // The owners below live only as long as one check; nothing of them leaves this file.
 class TMsg {
@@ -125,6 +134,109 @@ std::wstring SubjectName(PCCERT_CONTEXT cert) {
   return name;
 }
 
+// The hashes a signer may use; older ones (MD5) are refused. Windows XP SP3's AES provider has
+// SHA-2, but the headers show its ids only to builds aimed at SP3 and later.
+ALG_ID HashAlgorithm(const char* oid) {
+  if (!oid) return 0;
+  if (std::strcmp(oid, "1.3.14.3.2.26") == 0) return CALG_SHA1;
+  if (std::strcmp(oid, "2.16.840.1.101.3.4.2.1") == 0)
+    return ALG_CLASS_HASH | ALG_TYPE_ANY | 12;  // SHA-256
+  if (std::strcmp(oid, "2.16.840.1.101.3.4.2.2") == 0)
+    return ALG_CLASS_HASH | ALG_TYPE_ANY | 13;  // SHA-384
+  if (std::strcmp(oid, "2.16.840.1.101.3.4.2.3") == 0)
+    return ALG_CLASS_HASH | ALG_TYPE_ANY | 14;  // SHA-512
+  return 0;
+}
+
+// The provider that has SHA-2 (on Windows XP SP3 too); one per check.
+const TCryptProv& HashProvider() {
+  static thread_local TCryptProv prov;
+  if (prov.Get() == 0) prov = TCryptProv::Acquire(nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT);
+  return prov;
+}
+
+std::vector<BYTE> Digest(ALG_ID alg, const BYTE* data, size_t size) {
+  TCryptHash hash(HashProvider(), alg);
+  hash.HashData(data, size);
+  return hash.Value();
+}
+
+// Whether a signer's authenticated message digest is the digest of `data`. The signature over
+// those attributes proves nothing about the content unless this holds (Wine's crypt32 verifies
+// the signature without comparing the digest, so it is done here on every system).
+bool DigestMatches(const CMSG_SIGNER_INFO& signer, const BYTE* data, size_t size) {
+  ALG_ID alg = HashAlgorithm(signer.HashAlgorithm.pszObjId);
+  const CRYPT_ATTRIBUTE* attr =
+      FindAttribute(signer.AuthAttrs.rgAttr, signer.AuthAttrs.cAttr, KMessageDigestOid);
+  TDecoded expected;
+  if (alg == 0 || !attr ||
+      !expected.Decode(X509_OCTET_STRING, attr->rgValue[0].pbData, attr->rgValue[0].cbData))
+    return false;
+  const CRYPT_DATA_BLOB* want = expected.As<CRYPT_DATA_BLOB>();
+  std::vector<BYTE> got = Digest(alg, data, size);
+  return want->cbData == got.size() && std::equal(got.begin(), got.end(), want->pbData);
+}
+
+class TPublicKey {
+ public:
+  TPublicKey() = default;
+  ~TPublicKey() {
+    if (F) CryptDestroyKey(F);
+  }
+  TPublicKey(const TPublicKey&) = delete;
+  TPublicKey& operator=(const TPublicKey&) = delete;
+  HCRYPTKEY* Out() { return &F; }
+  HCRYPTKEY Get() const { return F; }
+
+ private:
+  HCRYPTKEY F = 0;
+};
+
+// A signer info's signature over its authenticated attributes (DER, as a SET), checked with the
+// certificate's public key.
+bool AttributesSignedBy(const CMSG_SIGNER_INFO& signer, PCCERT_CONTEXT cert) {
+  ALG_ID alg = HashAlgorithm(signer.HashAlgorithm.pszObjId);
+  if (alg == 0 || signer.AuthAttrs.cAttr == 0 || signer.EncryptedHash.cbData == 0) return false;
+  BYTE* encoded = nullptr;
+  DWORD size = 0;
+  if (!CryptEncodeObjectEx(KEncoding, PKCS_ATTRIBUTES, &signer.AuthAttrs, CRYPT_ENCODE_ALLOC_FLAG,
+                           nullptr, &encoded, &size))
+    return false;
+  std::vector<BYTE> attrs(encoded, encoded + size);
+  LocalFree(encoded);
+  TPublicKey key;
+  if (!CryptImportPublicKeyInfo(HashProvider().Get(), KEncoding,
+                                &cert->pCertInfo->SubjectPublicKeyInfo, key.Out()))
+    return false;
+  TCryptHash hash(HashProvider(), alg);
+  hash.HashData(attrs.data(), attrs.size());
+  // CryptoAPI takes signatures least significant byte first.
+  std::vector<BYTE> signature(signer.EncryptedHash.pbData,
+                              signer.EncryptedHash.pbData + signer.EncryptedHash.cbData);
+  std::reverse(signature.begin(), signature.end());
+  return CryptVerifySignatureW(hash.Get(), signature.data(), static_cast<DWORD>(signature.size()),
+                               key.Get(), nullptr, 0) != FALSE;
+}
+
+// The content a signer digests: PKCS#7 digests the DER of a catalog's trust list without its tag
+// and length (0x30), CMS the octets inside a token's OCTET STRING (0x04). crypt32 may hand out
+// the element whole; bytes that are not one element of that tag are taken as they are.
+std::pair<const BYTE*, size_t> ElementValue(const std::vector<ULONGLONG>& param, DWORD size,
+                                            BYTE tag) {
+  const BYTE* p = reinterpret_cast<const BYTE*>(param.data());
+  if (size < 2 || p[0] != tag) return {p, size};
+  size_t head = 2, length = p[1];
+  if (length & 0x80) {
+    size_t n = length & 0x7F;
+    if (n == 0 || n > 4 || size < 2 + n) return {p, size};
+    length = 0;
+    for (size_t i = 0; i < n; ++i) length = (length << 8) | p[2 + i];
+    head = 2 + n;
+  }
+  if (head + length != size) return {p, size};
+  return {p + head, length};
+}
+
 struct TChainVerdict {
   TSignatureVerdict Verdict;
   std::wstring Detail;
@@ -196,21 +308,12 @@ struct TTimestamp {
   std::wstring Why;
 };
 
-// The timestamp authority's countersignature on the signer: it must sign this very signature,
-// carry a signing time, and chain to a trusted root as a timestamping certificate at that time.
-TTimestamp CheckTimestamp(HCRYPTMSG msg, HCERTSTORE store) {
+// A PKCS#9 countersignature: the authority's signer info over the signer's encrypted digest,
+// with its certificate among the catalog's. Checked by hand: Wine's
+// CryptMsgVerifyCountersignatureEncoded refuses every countersignature.
+TTimestamp CheckCounterSignature(const CRYPT_ATTR_BLOB& encoded, const CMSG_SIGNER_INFO& signer,
+                                 HCERTSTORE store) {
   TTimestamp ts;
-  std::vector<ULONGLONG> unauth = MsgParam(msg, CMSG_SIGNER_UNAUTH_ATTR_PARAM, 0);
-  const CRYPT_ATTRIBUTE* counter = nullptr;
-  if (!unauth.empty()) {
-    auto* attrs = reinterpret_cast<const CRYPT_ATTRIBUTES*>(unauth.data());
-    counter = FindAttribute(attrs->rgAttr, attrs->cAttr, KCounterSignOid);
-  }
-  if (!counter) {
-    ts.Why = L"it carries no timestamp";
-    return ts;
-  }
-  const CRYPT_ATTR_BLOB& encoded = counter->rgValue[0];
   TDecoded info;
   if (!info.Decode(PKCS7_SIGNER_INFO, encoded.pbData, encoded.cbData)) {
     ts.Why = L"its timestamp cannot be read";
@@ -225,12 +328,8 @@ TTimestamp CheckTimestamp(HCRYPTMSG msg, HCERTSTORE store) {
     ts.Why = L"the timestamp's certificate is not in the catalog";
     return ts;
   }
-  DWORD signerSize = 0;
-  std::vector<ULONGLONG> signer = MsgParam(msg, CMSG_ENCODED_SIGNER, 0, &signerSize);
-  if (signer.empty() ||
-      !CryptMsgVerifyCountersignatureEncoded(
-          0, KEncoding, reinterpret_cast<BYTE*>(signer.data()), signerSize, encoded.pbData,
-          encoded.cbData, tsa.Get()->pCertInfo)) {
+  if (!DigestMatches(*counterSigner, signer.EncryptedHash.pbData, signer.EncryptedHash.cbData) ||
+      !AttributesSignedBy(*counterSigner, tsa.Get())) {
     ts.Why = L"its timestamp does not sign this signature";
     return ts;
   }
@@ -250,6 +349,89 @@ TTimestamp CheckTimestamp(HCRYPTMSG msg, HCERTSTORE store) {
   }
   ts.Valid = true;
   return ts;
+}
+
+// An RFC 3161 token: a signed message of its own whose content (a TSTInfo) holds the hash of
+// the signer's encrypted digest and the time. crypt32 reads no TSTInfo before Windows 7 (nor
+// does Wine's), so it is read by our own parser once the token's signature holds.
+TTimestamp CheckTimeStampToken(const CRYPT_ATTR_BLOB& encoded, const CMSG_SIGNER_INFO& signer) {
+  TTimestamp ts;
+  ts.Why = L"its timestamp token cannot be read";
+  TMsg msg(CryptMsgOpenToDecode(KEncoding, 0, 0, 0, nullptr, nullptr));
+  if (!msg.Get() || !CryptMsgUpdate(msg.Get(), encoded.pbData, encoded.cbData, TRUE)) return ts;
+  std::vector<ULONGLONG> inner = MsgParam(msg.Get(), CMSG_INNER_CONTENT_TYPE_PARAM, 0);
+  std::vector<ULONGLONG> count = MsgParam(msg.Get(), CMSG_SIGNER_COUNT_PARAM, 0);
+  if (inner.empty() || std::strcmp(reinterpret_cast<const char*>(inner.data()), KTstInfoOid) != 0 ||
+      count.empty() || *reinterpret_cast<const DWORD*>(count.data()) != 1)
+    return ts;
+  TStore store(CertOpenStore(CERT_STORE_PROV_MSG, KEncoding, 0, 0, msg.Get()));
+  std::vector<ULONGLONG> tsaId = MsgParam(msg.Get(), CMSG_SIGNER_CERT_INFO_PARAM, 0);
+  DWORD contentSize = 0;
+  std::vector<ULONGLONG> content = MsgParam(msg.Get(), CMSG_CONTENT_PARAM, 0, &contentSize);
+  std::vector<ULONGLONG> tokenSigner = MsgParam(msg.Get(), CMSG_SIGNER_INFO_PARAM, 0);
+  if (!store.Get() || tsaId.empty() || content.empty() || tokenSigner.empty()) return ts;
+  TCert tsa(CertGetSubjectCertificateFromStore(store.Get(), KEncoding,
+                                               reinterpret_cast<PCERT_INFO>(tsaId.data())));
+  if (!tsa.Get()) {
+    ts.Why = L"the timestamp's certificate is not in its token";
+    return ts;
+  }
+  auto tstInfo = ElementValue(content, contentSize, 0x04);
+  if (!CryptMsgControl(msg.Get(), 0, CMSG_CTRL_VERIFY_SIGNATURE, tsa.Get()->pCertInfo) ||
+      !DigestMatches(*reinterpret_cast<const CMSG_SIGNER_INFO*>(tokenSigner.data()), tstInfo.first,
+                     tstInfo.second)) {
+    ts.Why = L"its timestamp token is not validly signed";
+    return ts;
+  }
+  TTimeStampInfo info;
+  if (!ParseTimeStampInfo(tstInfo.first, tstInfo.second, info)) return ts;
+  ALG_ID alg = HashAlgorithm(info.HashOid.c_str());
+  std::vector<BYTE> stamped;
+  if (alg != 0) stamped = Digest(alg, signer.EncryptedHash.pbData, signer.EncryptedHash.cbData);
+  if (alg == 0 || stamped != info.Imprint) {
+    ts.Why = L"its timestamp does not sign this signature";
+    return ts;
+  }
+  SYSTEMTIME at = {};
+  at.wYear = static_cast<WORD>(info.Year);
+  at.wMonth = static_cast<WORD>(info.Month);
+  at.wDay = static_cast<WORD>(info.Day);
+  at.wHour = static_cast<WORD>(info.Hour);
+  at.wMinute = static_cast<WORD>(info.Minute);
+  at.wSecond = static_cast<WORD>(info.Second);
+  if (!SystemTimeToFileTime(&at, &ts.Time)) {
+    ts.Why = L"its timestamp carries no valid time";
+    return ts;
+  }
+  const char* const usages[] = {KTimeStampingOid};
+  TChainVerdict chain = JudgeChain(tsa.Get(), store.Get(), ts.Time, usages, 1);
+  if (chain.Verdict != TSignatureVerdict::Good) {
+    ts.Why = L"its timestamp is not trusted: " + chain.Detail;
+    return ts;
+  }
+  ts.Valid = true;
+  return ts;
+}
+
+// The timestamp that dates the signer's signature: a countersignature, or else a token.
+TTimestamp CheckTimestamp(HCRYPTMSG msg, HCERTSTORE store) {
+  TTimestamp ts;
+  std::vector<ULONGLONG> unauth = MsgParam(msg, CMSG_SIGNER_UNAUTH_ATTR_PARAM, 0);
+  std::vector<ULONGLONG> signerParam = MsgParam(msg, CMSG_SIGNER_INFO_PARAM, 0);
+  const CRYPT_ATTRIBUTE* counter = nullptr;
+  const CRYPT_ATTRIBUTE* token = nullptr;
+  if (!unauth.empty()) {
+    auto* attrs = reinterpret_cast<const CRYPT_ATTRIBUTES*>(unauth.data());
+    counter = FindAttribute(attrs->rgAttr, attrs->cAttr, KCounterSignOid);
+    token = FindAttribute(attrs->rgAttr, attrs->cAttr, KTimeStampTokenOid);
+  }
+  if ((!counter && !token) || signerParam.empty()) {
+    ts.Why = L"it carries no timestamp";
+    return ts;
+  }
+  const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(signerParam.data());
+  if (counter) return CheckCounterSignature(counter->rgValue[0], *signer, store);
+  return CheckTimeStampToken(token->rgValue[0], *signer);
 }
 
 }  // namespace
@@ -295,7 +477,17 @@ TSignatureCheck CheckCatalogSignature(const std::vector<unsigned char>& catalog)
     return result;
   }
   result.Signer = SubjectName(signer.Get());
-  if (!CryptMsgControl(msg.Get(), 0, CMSG_CTRL_VERIFY_SIGNATURE, signer.Get()->pCertInfo)) {
+  DWORD contentSize = 0;
+  std::vector<ULONGLONG> content = MsgParam(msg.Get(), CMSG_CONTENT_PARAM, 0, &contentSize);
+  std::vector<ULONGLONG> signerInfo = MsgParam(msg.Get(), CMSG_SIGNER_INFO_PARAM, 0);
+  if (content.empty() || signerInfo.empty()) {
+    result.Detail = L"the catalog's signer cannot be read";
+    return result;
+  }
+  auto digested = ElementValue(content, contentSize, 0x30);
+  if (!CryptMsgControl(msg.Get(), 0, CMSG_CTRL_VERIFY_SIGNATURE, signer.Get()->pCertInfo) ||
+      !DigestMatches(*reinterpret_cast<const CMSG_SIGNER_INFO*>(signerInfo.data()),
+                     digested.first, digested.second)) {
     result.Detail = L"the signature does not match the catalog's content";
     return result;
   }

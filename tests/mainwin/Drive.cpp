@@ -1,9 +1,11 @@
 // Drives a real Zelmarine.exe as a person would: waits for the overview, clicks the scan
 // button, waits for the results page, saves a screenshot of the window, then exits the program
 // through its tray menu command.
-//   zel_drive.exe <Zelmarine.exe> <screenshot.png> [--second] [program arguments...]
+//   zel_drive.exe <Zelmarine.exe> <screenshot.png> [--second] [--update-all] [program arguments...]
 // Without "/service" among the arguments, ZEL_REFSERVICE_URL (when set) is passed as one.
 // --second: once the results show, a second start must hand over and end by itself.
+// --update-all: after the results shot, presses "Update all", waits for the install's end
+// message and saves it as <base>installed.png, then goes on once the program has scanned again.
 // Exit code: 0 when the results page was reached and the program ended with 0.
 #include <windows.h>
 
@@ -87,6 +89,43 @@ bool ShootOtherPages(HWND main, const std::wstring& base) {
   return true;
 }
 
+// "Update all" is the results page's topmost button; the install ends with the program's
+// message window, whose one visible button closes it. The program then scans again.
+bool UpdateAll(DWORD pid, HWND main, const std::wstring& png) {
+  HWND page = FindChild(main, L"TabSheet6");
+  HWND button = nullptr;
+  LONG top = 0;
+  for (HWND c = page ? GetWindow(page, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t name[64] = L"";
+    GetClassNameW(c, name, 64);
+    RECT r;
+    GetWindowRect(c, &r);
+    if (wcscmp(name, L"ZelButton") == 0 && IsWindowVisible(c) && (!button || r.top < top)) {
+      button = c;
+      top = r.top;
+    }
+  }
+  if (!button) return false;
+  PostMessageW(button, BM_CLICK, 0, 0);
+  HWND box = nullptr;
+  if (!WaitFor([&] { return (box = zel::test::FindTopWindow(pid, L"TInfoForm", true)) != nullptr; }, 600000))
+    return false;
+  Sleep(500);
+  if (!SaveShot(box, png)) return false;
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t name[64] = L"", text[64] = L"";
+    GetClassNameW(c, name, 64);
+    GetWindowTextW(c, text, 64);
+    if (wcscmp(name, L"ZelButton") == 0 && IsWindowVisible(c) && text[0]) {
+      PostMessageW(c, BM_CLICK, 0, 0);
+      break;
+    }
+  }
+  if (!WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000)) return false;
+  WaitFor([&] { return PageVisible(main, L"TabSheet5"); }, 20000);
+  return WaitFor([&] { return PageVisible(main, L"TabSheet6") || PageVisible(main, L"TabSheet4"); }, 300000);
+}
+
 int Fail(const char* what) {
   fprintf(stderr, "drive: %s\n", what);
   return 1;
@@ -97,10 +136,14 @@ int Fail(const char* what) {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return Fail("usage: zel_drive <Zelmarine.exe> <screenshot.png> [--second] [arguments]");
   std::wstring exe = argv[1], png = argv[2], args;
-  bool second = false, service = false;
+  bool second = false, service = false, updateAll = false;
   for (int i = 3; i < argc; ++i) {
     if (wcscmp(argv[i], L"--second") == 0) {
       second = true;
+      continue;
+    }
+    if (wcscmp(argv[i], L"--update-all") == 0) {
+      updateAll = true;
       continue;
     }
     if (_wcsicmp(argv[i], L"/service") == 0) service = true;
@@ -152,6 +195,8 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
+  if (updateAll && rc == 0 && !UpdateAll(pi.dwProcessId, main, base + L"installed.png"))
+    rc = Fail("\"Update all\" did not end with its message");
   if (rc == 0 && !ShootOtherPages(main, base)) rc = Fail("the other pages could not be shown");
 
   PostMessageW(main, WM_COMMAND, 3, 0);  // the tray menu's Exit

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Makes the sample catalog of the reference driver service: small synthetic driver packages
-(a zip holding an INF and made-up driver files) for the hardware ids listed in hwids.txt, and
-the two phone-support images. Nothing in it is a real driver.
+(a zip holding an INF, a driver file and the signed catalog of both) for the hardware ids listed
+in hwids.txt, and the two phone-support images. Nothing in it is a real driver.
 
-  make-catalog.py --ids hwids.txt --out DIR [--phone-pictures DIR] [--large-mb N [--large-id ID]]
+  make-catalog.py --ids hwids.txt --out DIR --pki DIR [--driver-pe FILE] [--phone-pictures DIR]
+                  [--large-mb N [--large-id ID]]
+
+--pki: the test PKI (make-pki.py); every package's .cat is signed by its code-signing
+certificate. --driver-pe: a tiny PE image (sample-driver.c) every package carries as its .sys;
+without it the .sys files are random bytes.
 
 --phone-pictures: a folder with phsp1.png and phsp2.png (drawn by resources/art); without it the
 two images are small plain squares.
@@ -12,7 +17,8 @@ hwids.txt: one hardware or compatible id per line, optionally followed by key=va
 package= (archive name without .zip), class= (setup class name), date= (yyyy-mm-dd),
 version=, provider= ("_" for blanks), inf= (path of the INF inside the archive, "/" between
 folders), desc= (device description, "_" for blanks), utf16=1 (INF saved as UTF-16LE),
-fixture=compat (read by check-fixture-ids.py only).
+hash=sha256 (a SHA-256 catalog; SHA-1 otherwise), fixture=compat (read by check-fixture-ids.py
+only).
 Ids without package= go into one package per bus and vendor. The output is the same bytes on
 every run, so archive sizes and digests only change when this script or the list does.
 """
@@ -24,6 +30,8 @@ import struct
 import sys
 import zipfile
 import zlib
+
+import catsign
 
 CLASSES = {
     "System": "{4D36E97D-E325-11CE-BFC1-08002BE10318}",
@@ -132,20 +140,21 @@ def add(zf, name, data, method=zipfile.ZIP_DEFLATED):
     zf.writestr(info, data)
 
 
-def write_package(out, name, ids, opts):
+def write_package(out, name, ids, opts, pki, driver_pe):
     rnd = random.Random(name)
     sysfile = f"{name.replace('-', '_')}.sys"
     text = inf_text(name, ids, opts, sysfile)
     inf_bytes = (b"\xff\xfe" + text.encode("utf-16-le")) if opts.get("utf16") == "1" else text.encode("ascii")
     inf_path = opts.get("inf", f"{name}.inf")
     folder = os.path.dirname(inf_path)
+    sys_bytes = driver_pe or bytes(rnd.getrandbits(8) for _ in range(2048 + rnd.randrange(6144)))
+    catalog = catsign.sign_catalog([(os.path.basename(inf_path), inf_bytes), (sysfile, sys_bytes)],
+                                   pki.signer, opts.get("hash", "sha1"), list_id=name)
     path = os.path.join(out, name + ".zip")
     with zipfile.ZipFile(path, "w") as zf:
         add(zf, inf_path, inf_bytes)
-        add(zf, os.path.join(folder, sysfile) if folder else sysfile,
-            bytes(rnd.getrandbits(8) for _ in range(2048 + rnd.randrange(6144))))
-        add(zf, os.path.join(folder, name + ".cat") if folder else name + ".cat",
-            f"sample catalog file of {name}\r\n".encode())
+        add(zf, os.path.join(folder, sysfile) if folder else sysfile, sys_bytes)
+        add(zf, os.path.join(folder, name + ".cat") if folder else name + ".cat", catalog)
 
 
 def png(width, height, rgb):
@@ -156,21 +165,28 @@ def png(width, height, rgb):
             + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
-def write_large(out, megabytes, hwid):
+def write_large(out, megabytes, hwid, pki):
     rnd = random.Random("large")
     path = os.path.join(out, "large-sample.zip")
     text = inf_text("large-sample", [(hwid, "Large sample device")],
                     {"date": "2026-01-01", "version": "99.0.0.1"}, "large_sample.sys")
+    # Incompressible, so the archive is as large as asked for.
+    sys_bytes = rnd.randbytes(megabytes * 1024 * 1024)
+    inf_bytes = text.encode("ascii")
+    catalog = catsign.sign_catalog([("large-sample.inf", inf_bytes), ("large_sample.sys", sys_bytes)],
+                                   pki.signer, list_id="large-sample")
     with zipfile.ZipFile(path, "w") as zf:
-        add(zf, "large-sample.inf", text.encode("ascii"))
-        # Incompressible, so the archive is as large as asked for.
-        add(zf, "large_sample.sys", rnd.randbytes(megabytes * 1024 * 1024), zipfile.ZIP_STORED)
+        add(zf, "large-sample.inf", inf_bytes)
+        add(zf, "large_sample.sys", sys_bytes, zipfile.ZIP_STORED)
+        add(zf, "large-sample.cat", catalog)
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--ids", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--pki", required=True)
+    ap.add_argument("--driver-pe", default="")
     ap.add_argument("--phone-pictures", default="")
     ap.add_argument("--large-mb", type=int, default=0)
     ap.add_argument("--large-id", default="PCI\\VEN_ZEL0&DEV_0BIG")
@@ -180,8 +196,13 @@ def main():
         if old.endswith(".zip"):
             os.remove(os.path.join(args.out, old))
     packages = read_ids(args.ids)
+    pki = catsign.TestPki(args.pki)
+    driver_pe = b""
+    if args.driver_pe:
+        with open(args.driver_pe, "rb") as f:
+            driver_pe = f.read()
     for name, pkg in sorted(packages.items()):
-        write_package(args.out, name, pkg["ids"], pkg["options"])
+        write_package(args.out, name, pkg["ids"], pkg["options"], pki, driver_pe)
     plain = {"phsp1.png": png(8, 8, (0x1E, 0x6F, 0xC8)), "phsp2.png": png(8, 8, (0xF0, 0x9A, 0x1C))}
     for name, data in plain.items():
         if args.phone_pictures:
@@ -190,7 +211,7 @@ def main():
         with open(os.path.join(args.out, name), "wb") as f:
             f.write(data)
     if args.large_mb > 0:
-        write_large(args.out, args.large_mb, args.large_id)
+        write_large(args.out, args.large_mb, args.large_id, pki)
     print(f"make-catalog: {len(packages)} packages in {args.out}")
 
 
