@@ -92,7 +92,8 @@ TEST_F(CliInstall, InstallsEveryShownOfferThenOneDeviceByItsId) {
   FillSysVars(vars);
   std::string helperLog = test::ReadFileBytes(HelperLogPath(vars, true));
   EXPECT_NE(helperLog.find("\\drivers\\unzip\\"), std::string::npos) << helperLog;
-  EXPECT_NE(helperLog.find("Success touch file"), std::string::npos) << helperLog;
+  // The checked INF stays held against writers while the helper runs: its touch check sees it.
+  EXPECT_NE(helperLog.find("Touch file error: "), std::string::npos) << helperLog;
 
   r = Run(L"install --device " + std::wstring(firstUid.begin(), firstUid.end()));
   EXPECT_EQ(r.ExitCode, 0u) << r.Output;
