@@ -287,7 +287,8 @@ TEST_F(ShippedPrograms, UpdateDriverOnOneRowThenUpdateAllRunTheProgramsOwnHelper
   EXPECT_EQ(Upper(inf.substr(0, unzip.size())), Upper(unzip)) << log;
   EXPECT_EQ(Upper(inf.substr(inf.size() > 4 ? inf.size() - 4 : 0)), L".INF") << log;
   EXPECT_TRUE(test::FileExists(inf)) << log;
-  EXPECT_NE(log.find("Success touch file"), std::string::npos) << log;
+  // The checked INF stays held against writers while the helper runs: its touch check sees it.
+  EXPECT_NE(log.find("Touch file error: "), std::string::npos) << log;
   ASSERT_TRUE(p.Ok(box));
 
   // The program scans again after an install; "Update all" then installs every offer shown.

@@ -158,7 +158,7 @@ class Forms : public ::testing::Test {
     env.Elevation.AccountId = [] { return std::wstring(kAccount); };
     env.AdjustInstallEnv = [this](TInstallEnv& e) {
       e.HelperBytes = [this](const std::wstring&) { return FStub; };
-      e.Verify = AcceptEveryPackage;
+      e.Verify = FVerify;
       // The stub "installs" nothing: its outcomes must not tell later scans the offers are in.
       e.Installed.SettingsKey = Machine().Settings.AppSettingsKey + L"\\FormsTests";
       DWORD pause = FPauseMs;
@@ -224,6 +224,7 @@ class Forms : public ::testing::Test {
   }
 
   std::unique_ptr<ui::TMainForm> FForm;
+  TPackageVerifier FVerify = AcceptEveryPackage;
   ui::TElevationHooks FElevation;
   std::wstring FScanAPIHostDev;
   std::wstring FState;
@@ -323,6 +324,50 @@ TEST_F(Forms, FailedDevicesAreNamedBeforeTheRestartPrompt) {
     EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
   }
   SetEnvironmentVariableW(L"ZEL_STUB_EXIT_IF", nullptr);
+  lang::SetActiveLanguage(1);
+}
+
+// A package its checks refuse never reaches the helper: the end message names its devices with
+// the reason, in the user's language.
+TEST_F(Forms, ARefusedPackageIsNamedWithItsReason) {
+  ui::TMainForm& form = Open();
+  Scan();
+  std::wstring hwid;
+  for (const TDrvRec& d : form.DrvList())
+    if (d.DeviceUID == RowUID(0)) hwid = d.RemHWID;
+  ASSERT_FALSE(hwid.empty());
+  FVerify = [hwid](const TVerifyRequest& r) {
+    TVerifyOutcome o;
+    o.Verdict = r.HardwareId == hwid ? TVerifyVerdict::NotSigned : TVerifyVerdict::Verified;
+    return o;
+  };
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT", L"0");
+  const struct {
+    int Id;
+    const wchar_t* Code;
+  } languages[] = {{1, L"en"}, {18, L"ru"}, {17, L"ja"}};
+  for (const auto& language : languages) {
+    SCOPED_TRACE(Narrow(language.Code));
+    lang::SetActiveLanguage(language.Id);
+    ASSERT_EQ(form.ShownSubPage(), 3);
+    std::wstring names;
+    for (const TDrvRec& d : form.DrvList())
+      if (!d.nDriverDate.empty() && !d.URL.empty() && !d.Hidden && d.RemHWID == hwid)
+        names += (names.empty() ? L"" : L"\r\n") + d.DevName + L" (" +
+                 lang::Msg(L"strrsNotVerifiedNotSigned") + L")";
+    test::DeleteTree(Machine().Vars.DrvSaveDir);
+    gDialogs.Messages.clear();
+    gDialogs.OnMessage = [&](HWND dialog) {
+      Shot(dialog, L"install-not-verified-" + std::wstring(language.Code));
+    };
+    SendMessageW(form.UpdateAllButton(), BM_CLICK, 0, 0);
+    gDialogs.OnMessage = nullptr;
+    ASSERT_EQ(gDialogs.Messages.size(), 1u);
+    std::wstring failed = lang::Msg(L"strrsInstSomeFailed");
+    failed.replace(failed.find(L"[DEVNAMES]"), 10, names);
+    EXPECT_EQ(gDialogs.Messages[0], failed);
+    EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
+  }
   lang::SetActiveLanguage(1);
 }
 
