@@ -327,9 +327,10 @@ TEST_F(Forms, FailedDevicesAreNamedBeforeTheRestartPrompt) {
   lang::SetActiveLanguage(1);
 }
 
-// A package its checks refuse never reaches the helper: the end message names its devices with
+// A package without a catalog is installed only when the user says so: the window asks, naming
+// its devices; the default answer refuses it, and the end message then names the devices with
 // the reason, in the user's language.
-TEST_F(Forms, ARefusedPackageIsNamedWithItsReason) {
+TEST_F(Forms, APackageWithoutACatalogIsInstalledOnlyWhenTheUserSaysSo) {
   ui::TMainForm& form = Open();
   Scan();
   std::wstring hwid;
@@ -350,25 +351,44 @@ TEST_F(Forms, ARefusedPackageIsNamedWithItsReason) {
     SCOPED_TRACE(Narrow(language.Code));
     lang::SetActiveLanguage(language.Id);
     ASSERT_EQ(form.ShownSubPage(), 3);
-    std::wstring names;
+    std::wstring names, refused;
     for (const TDrvRec& d : form.DrvList())
-      if (!d.nDriverDate.empty() && !d.URL.empty() && !d.Hidden && d.RemHWID == hwid)
-        names += (names.empty() ? L"" : L"\r\n") + d.DevName + L" (" +
-                 lang::Msg(L"strrsNotVerifiedNotSigned") + L")";
+      if (!d.nDriverDate.empty() && !d.URL.empty() && !d.Hidden && d.RemHWID == hwid) {
+        names += (names.empty() ? L"" : L"\r\n") + d.DevName;
+        refused += (refused.empty() ? L"" : L"\r\n") + d.DevName + L" (" +
+                   lang::Msg(L"strrsNotVerifiedNotSigned") + L")";
+      }
     test::DeleteTree(Machine().Vars.DrvSaveDir);
     gDialogs.Messages.clear();
+    gDialogs.AcceptPrompt = false;
     gDialogs.OnMessage = [&](HWND dialog) {
-      Shot(dialog, L"install-not-verified-" + std::wstring(language.Code));
+      Shot(dialog, std::wstring(gDialogs.Messages.size() == 1 ? L"install-unsigned-question-"
+                                                              : L"install-not-verified-") +
+                       language.Code);
     };
     SendMessageW(form.UpdateAllButton(), BM_CLICK, 0, 0);
     gDialogs.OnMessage = nullptr;
-    ASSERT_EQ(gDialogs.Messages.size(), 1u);
+    ASSERT_EQ(gDialogs.Messages.size(), 2u);
+    std::wstring question = lang::Msg(L"strrsInstallUnsigned");
+    question.replace(question.find(L"[DEVNAMES]"), 10, names);
+    EXPECT_EQ(gDialogs.Messages[0], question);
     std::wstring failed = lang::Msg(L"strrsInstSomeFailed");
-    failed.replace(failed.find(L"[DEVNAMES]"), 10, names);
-    EXPECT_EQ(gDialogs.Messages[0], failed);
+    failed.replace(failed.find(L"[DEVNAMES]"), 10, refused);
+    EXPECT_EQ(gDialogs.Messages[1], failed);
     EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
   }
   lang::SetActiveLanguage(1);
+
+  // Yes installs them with the others.
+  ASSERT_EQ(form.ShownSubPage(), 3);
+  test::DeleteTree(Machine().Vars.DrvSaveDir);
+  gDialogs.Messages.clear();
+  gDialogs.AcceptPrompt = true;
+  SendMessageW(form.UpdateAllButton(), BM_CLICK, 0, 0);
+  ASSERT_EQ(gDialogs.Messages.size(), 2u);
+  EXPECT_EQ(gDialogs.Messages[1], lang::Msg(L"strrsDrvInstallComplete"));
+  gDialogs.AcceptPrompt = false;
+  EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
 }
 
 TEST_F(Forms, CancelDuringDownloadAsksAndEndsSilentlyOnlyOnYes) {

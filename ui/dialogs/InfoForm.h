@@ -11,7 +11,8 @@ class TInfoForm : public TForm {
   explicit TInfoForm(HWND owner);
   ~TInfoForm() override;
 
-  enum class TVariant { Error, Info, Warning, RebootPrompt };
+  // Question: OK and Cancel, where Enter and Escape both answer Cancel (the safe answer).
+  enum class TVariant { Error, Info, Warning, RebootPrompt, Question };
   // Sets up the variant and the message, shows the dialog modally, returns kMrOk, kMrCancel or
   // kMrRetry.
   int ShowVariant(TVariant variant, const std::wstring& message);
@@ -58,5 +59,7 @@ int ShowCommonError(const std::wstring& message);
 int ShowCommonInfo(const std::wstring& message);
 int ShowCommonWarning(const std::wstring& message);
 int ShowRebootPrompt(const std::wstring& message);
+// True only when the user pressed OK.
+bool ShowCommonQuestion(const std::wstring& message);
 
 }  // namespace zel::ui
