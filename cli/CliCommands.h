@@ -32,6 +32,7 @@ int RunHidden(const TParsedArgs& args);
 int RunInstall(const TParsedArgs& args);
 int RunBackup(const TParsedArgs& args);
 int RunRestore(const TParsedArgs& args);
+int RunVerify(const TParsedArgs& args);
 
 // Writes text to standard output in the console code page (or UTF-16 to a real console).
 void Out(const std::wstring& text);

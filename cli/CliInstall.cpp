@@ -112,6 +112,8 @@ int RunInstall(const TParsedArgs& args) {
   if (!m.Settings.devput32util.empty()) ienv.Devput32Name = m.Settings.devput32util;
   if (!m.Settings.devput64util.empty()) ienv.Devput64Name = m.Settings.devput64util;
   ienv.DebugSwitch = IsDebugMode() || m.Vars.ExtInstDebug;
+  ienv.AllowOlder = args.Has(L"--allow-older");
+  ienv.AllowUnsigned = args.Has(L"--allow-unsigned");
   TConsoleInstallView view;
   TDrvInstallThread run(ienv, view);
   run.SingleInstallUID = uid;
@@ -139,6 +141,12 @@ int RunInstall(const TParsedArgs& args) {
       if (it.IdDev == i) item = &it;
     if (item != nullptr && item->Done) {
       if (!item->SuccInst) anyFailed = true;
+      if (item->SuccInst)
+        Out(d.DeviceUID + L"  signer: " +
+            (item->Signer.empty() ? L"none (not signed, --allow-unsigned)" : item->Signer) +
+            L"\r\n");
+      else if (item->Verdict == TVerifyVerdict::NotSigned)
+        Out(d.DeviceUID + L"  (install it anyway with --allow-unsigned)\r\n");
       continue;
     }
     const TArcUrlItem* arc = nullptr;

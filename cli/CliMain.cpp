@@ -30,6 +30,14 @@ const TOptionSpec kSilentOption = {
     L"--silent", nullptr,
     L"ask nothing: up to 10 attempts 5 seconds apart when the service is away", false, nullptr};
 
+const TOptionSpec kAllowUnsignedOption = {
+    L"--allow-unsigned", nullptr,
+    L"also install packages that carry no catalog (a catalog that is there is always checked)",
+    false, nullptr};
+const TOptionSpec kAllowOlderOption = {
+    L"--allow-older", nullptr, L"also when the package is not newer than the installed driver",
+    false, nullptr};
+
 const TCommand kCommands[] = {
     {{L"inventory", L"machine facts, device classes and devices", {kDebugOption}, nullptr, false},
      RunInventory},
@@ -55,17 +63,25 @@ const TCommand kCommands[] = {
     {{L"install",
       L"scans, then installs the offered drivers of every device or of one (needs administrator rights)",
       {{L"--all", nullptr, L"every device with an offered driver", false, nullptr},
-       kDeviceOption, kSilentOption, kDebugOption, kServiceOption, kProxyOption},
+       kDeviceOption, kAllowOlderOption, kAllowUnsignedOption, kSilentOption, kDebugOption,
+       kServiceOption, kProxyOption},
       nullptr,
       false},
      RunInstall},
+    {{L"verify",
+      L"checks a driver package (a folder or a .zip) against a present device: for the device, "
+      L"newer, signed; installs nothing",
+      {kDeviceOption, kAllowOlderOption, kDebugOption},
+      L"PATH",
+      true},
+     RunVerify},
     {{L"backup", L"every device's driver files into a folder per device under DIR",
       {kDebugOption}, L"DIR", true},
      RunBackup},
     {{L"restore",
       L"a backup's drivers back onto the devices they came from (needs administrator rights)",
       {{L"--dry-run", nullptr, L"list what would be installed; run nothing", false, nullptr},
-       kDebugOption},
+       kAllowUnsignedOption, kDebugOption},
       L"DIR",
       true},
      RunRestore},

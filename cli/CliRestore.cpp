@@ -13,6 +13,7 @@
 #include "install/HelperRun.h"
 #include "install/backup/Restore.h"
 #include "install/backup/RestoreHelper.h"
+#include "install/verify/DeviceCheck.h"
 #include "service/RegList.h"
 
 namespace zel::cli {
@@ -27,6 +28,48 @@ std::wstring DeviceTitle(const TRestoreItem& item) {
   std::wstring name = item.Record.DevName.empty() ? FolderName(item.Folder) : item.Record.DevName;
   return name + L" [" + FolderName(item.Folder) + L"]";
 }
+
+// Checks each package before its helper runs: it must be for the present device and signed
+// (a driver that is part of Windows by the system's catalog database). Going back to an older
+// driver is the point of a restore, so age is not checked.
+class TVerifyingInstaller : public TRestoreInstaller {
+ public:
+  TVerifyingInstaller(TRestoreInstaller& inner, const TDrvList& devices, bool allowUnsigned)
+      : FInner(inner), FDevices(devices), FAllowUnsigned(allowUnsigned) {}
+  void Install(TRestoreItem& item) override {
+    int index = FindDrvIndex(FDevices, item.PresentUID);
+    TDeviceCheckOptions options;
+    options.CheckNewer = false;
+    options.SystemCatalog = true;
+    // The id the helper will bind must be one the INF lists for the device.
+    options.OnlyId = item.HardwareID;
+    std::wstring id;
+    TVerifyOutcome o;
+    if (index > 0) {
+      o = VerifyForDevice(FDevices[index], item.InfPath, options, id);
+    } else {
+      o.Verdict = TVerifyVerdict::NotForDevice;
+    }
+    bool unsignedAllowed = o.Verdict == TVerifyVerdict::NotSigned && FAllowUnsigned;
+    if (!o.Verified() && !unsignedAllowed) {
+      DebugLog(L"  TRestore not verified: " + item.InfPath + L": " + o.Detail);
+      item.Code = kNotVerifiedCode;
+      item.Text = NotVerifiedText(o.Verdict) +
+                  (o.Verdict == TVerifyVerdict::NotSigned ? L" (--allow-unsigned installs it)" : L"");
+      item.NeedReboot = false;
+      return;
+    }
+    Out(L"  signer: " + (o.Verified() ? o.Signer : std::wstring(L"none (--allow-unsigned)")) +
+        L"\r\n");
+    // The package's files stay held against writers (o.Held) while the helper runs.
+    FInner.Install(item);
+  }
+
+ private:
+  TRestoreInstaller& FInner;
+  const TDrvList& FDevices;
+  bool FAllowUnsigned;
+};
 
 }  // namespace
 
@@ -107,7 +150,8 @@ int RunRestore(const TParsedArgs& args) {
       m.Settings.devput32util.empty() ? L"devput32.exe" : m.Settings.devput32util,
       m.Settings.devput64util.empty() ? L"devput64.exe" : m.Settings.devput64util,
       HelperBytesFromResources);
-  THelperRestoreInstaller installer(helpers, options, InstalledListEnv(m.Settings, m.Vars));
+  THelperRestoreInstaller helperInstaller(helpers, options, InstalledListEnv(m.Settings, m.Vars));
+  TVerifyingInstaller installer(helperInstaller, devices, args.Has(L"--allow-unsigned"));
   int installed = 0, failed = 0;
   bool reboot = false;
   InstallPlanned(items, installer, [&](const TRestoreItem& item) {

@@ -19,6 +19,7 @@
 #include "core/win/FindFile.h"
 #include "install/InstallFiles.h"
 #include "install/InstallThread.h"
+#include "install/backup/formats/BackupRecord.h"
 #include "install/formats/SafeNames.h"
 #include "service/HttpRequest.h"
 
@@ -437,6 +438,32 @@ void TDrvInstallThread::InstallDrivers() {
   std::wstring root = DrvUnzippedPath;
   while (!root.empty() && root.back() == L'\\') root.pop_back();
 
+  // Every package is checked before any helper runs, so that the packages without a catalog
+  // can be named in one question; the files stay held against writers until the run ends.
+  std::vector<std::wstring> infs(FInstDevList.size());
+  std::vector<TVerifyOutcome> checks(FInstDevList.size());
+  std::wstring unsignedNames;
+  for (size_t k = 0; k < FInstDevList.size() && !Stop(); ++k) {
+    const TInstDevListItem& it = FInstDevList[k];
+    const TDrvRec& d = list[it.IdDev];
+    const TArcUrlItem& a = FUrlList[static_cast<size_t>(it.UrlListId)];
+    if (a.FileStat != fsGood) continue;
+    std::wstring rel;
+    if (NormalizeRelativePath(d.RemInfPath, rel)) infs[k] = root + L"\\" + a.UnzippedDir + L"\\" + rel;
+    if (infs[k].empty() || GetFileAttributesW(infs[k].c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    checks[k] = VerifyDevice(d, infs[k]);
+    if (checks[k].Verdict == TVerifyVerdict::NotSigned) unsignedNames += L"\r\n" + d.DevName;
+  }
+  bool allowUnsigned = FEnv.AllowUnsigned;
+  if (!allowUnsigned && !unsignedNames.empty() && FEnv.ConfirmUnsigned && !Stop()) {
+    // Asked on the window's thread; the worker waits for the answer or a stop (a stop is "no").
+    auto confirm = FEnv.ConfirmUnsigned;
+    const std::wstring names = unsignedNames.substr(2);
+    allowUnsigned = Ask([confirm, names](TAnswer answer) { answer(confirm(names) ? 1 : 0); }, 0) == 1;
+    Log(std::wstring(L"Packages without a catalog: ") + (allowUnsigned ? L"installed" : L"refused") +
+        L" by the user");
+  }
+
   for (size_t k = 0; k < FInstDevList.size(); ++k) {
     // A cancel waits for the device under way, then stops before the next one.
     if (Stop()) break;
@@ -445,9 +472,7 @@ void TDrvInstallThread::InstallDrivers() {
     const TArcUrlItem& a = FUrlList[static_cast<size_t>(it.UrlListId)];
     if (a.FileStat != fsGood) continue;
     it.Done = true;
-    std::wstring rel;
-    std::wstring inf;
-    if (NormalizeRelativePath(d.RemInfPath, rel)) inf = root + L"\\" + a.UnzippedDir + L"\\" + rel;
+    const std::wstring& inf = infs[k];
     if (inf.empty() || GetFileAttributesW(inf.c_str()) == INVALID_FILE_ATTRIBUTES) {
       it.ECode = kInfNotFoundCode;
       it.EText = kInfNotFoundText;
@@ -458,6 +483,24 @@ void TDrvInstallThread::InstallDrivers() {
       PostOrdered([=] { view->ShowDeviceResult(uid, name, kInfNotFoundCode, text, false); });
       continue;
     }
+    const TVerifyOutcome& check = checks[k];
+    bool unsignedAllowed = check.Verdict == TVerifyVerdict::NotSigned && allowUnsigned;
+    if (!check.Verified() && !unsignedAllowed) {
+      // Refused: the helper never sees this package.
+      it.Verdict = check.Verdict;
+      it.ECode = kNotVerifiedCode;
+      it.EText = NotVerifiedText(check.Verdict);
+      RecordHelperOutcome(FEnv.Installed, d, it.ECode, it.EText);
+      Log(L"Not verified: " + d.DeviceUID + L": " + VerdictReason(check.Verdict) + L" (" +
+          check.Detail + L")");
+      AddReportLine(L"DevInst: " + d.DeviceUID + L", RemIdDrv: " + d.RemIDDrv +
+                    L", NeedReboot: 0, InstResult: " + it.EText);
+      std::wstring uid = d.DeviceUID, name = d.DevName, text = it.EText;
+      TInstallView* view = &FView;
+      PostOrdered([=] { view->ShowDeviceResult(uid, name, kNotVerifiedCode, text, false); });
+      continue;
+    }
+    it.Signer = check.Signer;
     FCurrDevName = d.DevName;
     FCurrDevNum = static_cast<int>(k + 1);
     FCurrArcName = a.DestFn;
@@ -469,6 +512,7 @@ void TDrvInstallThread::InstallDrivers() {
       if (FEnv.OnProgress) FEnv.OnProgress(p);
     }
     FEnv.Pause(1300);
+    checks[k].LetGoOfInf();
     THelperOutcome o = RunHelper(FHelpers, d.RemHWID, inf, options);
     if (o.NeedReboot) PcNeedReboot = true;
     it.ECode = o.Code;
@@ -477,12 +521,43 @@ void TDrvInstallThread::InstallDrivers() {
     RecordHelperOutcome(FEnv.Installed, d, o.Code, o.Text);
     AddReportLine(L"DevInst: " + d.DeviceUID + L", RemIdDrv: " + d.RemIDDrv +
                   L", NeedReboot: " + (o.NeedReboot ? L"1" : L"0") + L", InstResult: " + o.Text);
+    if (unsignedAllowed) AddReportLine(L"  Signer: none (not signed, installed by consent)");
+    else if (!check.Signer.empty()) AddReportLine(L"  Signer: " + check.Signer);
     std::wstring uid = d.DeviceUID, name = d.DevName, text = o.Text;
     uint32_t code = o.Code;
     bool reboot = o.NeedReboot;
     TInstallView* view = &FView;
     // Every device's outcome arrives, in order.
     PostOrdered([=] { view->ShowDeviceResult(uid, name, code, text, reboot); });
+  }
+}
+
+TVerifyOutcome TDrvInstallThread::VerifyDevice(const TDrvRec& d, const std::wstring& inf) {
+  TVerifyRequest r;
+  r.InfPath = inf;
+  r.HardwareId = d.RemHWID;
+  r.DeviceIds = SplitIds(d.HardwareID);
+  for (const std::wstring& id : SplitIds(d.CompatibleIDS)) r.DeviceIds.push_back(id);
+  r.Target = SystemInfTarget();
+  if (Isx86System) r.Target.Arch = L"x86";
+  else if (r.Target.Arch == L"x86") r.Target.Arch = L"amd64";
+  r.OfferDate = d.nDriverDate;
+  r.OfferVersion = d.nDriverVersion;
+  r.CheckNewer = !FEnv.AllowOlder;
+  r.InstalledDate = d.DriverDate;
+  r.InstalledVersion = d.DriverVersion;
+  try {
+    TVerifyOutcome o = FEnv.Verify ? FEnv.Verify(r) : VerifyPackage(r);
+    Log(L"Verify " + d.DeviceUID + L": " + VerdictReason(o.Verdict) +
+        (o.Verified() ? L", signer: " + o.Signer : L" (" + o.Detail + L")"));
+    return o;
+  } catch (const std::exception& e) {
+    // A check that fails to run proves nothing: the package is refused.
+    Log(L"Verify " + d.DeviceUID + L" failed: " + ExceptionText(e));
+    TVerifyOutcome o;
+    o.Verdict = TVerifyVerdict::FileChanged;
+    o.Detail = ExceptionText(e);
+    return o;
   }
 }
 

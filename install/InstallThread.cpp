@@ -311,7 +311,10 @@ void TDrvInstallThread::Run() {
   FailInstDevNames = GetFailedDevNames();
   FailedDevices.clear();
   for (const TInstDevListItem& it : FInstDevList)
-    if (it.Done && !it.SuccInst) FailedDevices.push_back({(*FEnv.DrvList)[it.IdDev].DevName, L""});
+    if (it.Done && !it.SuccInst)
+      FailedDevices.push_back({(*FEnv.DrvList)[it.IdDev].DevName,
+                               it.Verdict == TVerifyVerdict::Verified ? L"" : VerdictReason(it.Verdict),
+                               VerdictTextId(it.Verdict)});
 }
 
 std::wstring TDrvInstallThread::GetFailedDevNames() const {
@@ -323,17 +326,19 @@ std::wstring TDrvInstallThread::GetFailedDevNames() const {
   return out;
 }
 
-std::wstring FailedDeviceLines(const std::vector<TFailedDevice>& devices) {
+std::wstring FailedDeviceLines(const std::vector<TFailedDevice>& devices,
+                               const TTextLookup& text) {
   std::wstring out;
   for (const TFailedDevice& d : devices) {
     if (!out.empty()) out += L"\r\n";
     out += d.DevName;
-    if (!d.Reason.empty()) out += L" (" + d.Reason + L")";
+    std::wstring reason = text && !d.ReasonId.empty() ? text(d.ReasonId) : d.Reason;
+    if (!reason.empty()) out += L" (" + reason + L")";
   }
   return out;
 }
 
-TInstallMessage InstallOutcomeMessage(const TDrvInstallThread& t) {
+TInstallMessage InstallOutcomeMessage(const TDrvInstallThread& t, const TTextLookup& text) {
   TInstallMessage m;
   switch (t.ErrCode) {
     case kInstOk:
@@ -341,7 +346,7 @@ TInstallMessage InstallOutcomeMessage(const TDrvInstallThread& t) {
       if (!t.FailedDevices.empty()) {
         // The failures first: the restart prompt may end the program.
         m = {TInstallMessageKind::Error, L"strrsInstSomeFailed", L"[DEVNAMES]",
-             FailedDeviceLines(t.FailedDevices)};
+             FailedDeviceLines(t.FailedDevices, text)};
         m.ThenRebootPrompt = t.PcNeedReboot;
       } else if (t.PcNeedReboot) {
         m.Kind = TInstallMessageKind::RebootPrompt;
@@ -361,7 +366,7 @@ TInstallMessage InstallOutcomeMessage(const TDrvInstallThread& t) {
     case kInstSomeFailed: {
       // Devices whose archive failed, then those whose own install failed.
       std::wstring names = t.FailInstDevNames;
-      std::wstring helperFailed = FailedDeviceLines(t.FailedDevices);
+      std::wstring helperFailed = FailedDeviceLines(t.FailedDevices, text);
       if (!helperFailed.empty()) {
         while (names.size() >= 2 && names.compare(names.size() - 2, 2, L"\r\n") == 0)
           names.resize(names.size() - 2);

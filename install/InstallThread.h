@@ -22,6 +22,7 @@
 #include "devices/DrvRec.h"
 #include "install/HelperRun.h"
 #include "install/InstallView.h"
+#include "install/verify/PackageCheck.h"
 #include "scan/HiddenOffers.h"
 #include "service/HttpProxy.h"
 #include "service/RegList.h"
@@ -58,6 +59,8 @@ struct TInstDevListItem {
   uint32_t ECode = 0;
   std::wstring EText;
   bool Done = false;  // the device was tried (a cancel leaves the rest untried)
+  TVerifyVerdict Verdict = TVerifyVerdict::Verified;  // refused before its helper unless Verified
+  std::wstring Signer;  // of the package's catalog; empty for one installed unsigned by consent
 };
 
 // The restore-point call of srclient, in plain types so that tests can stand in for it.
@@ -103,6 +106,14 @@ struct TInstallEnv {
   std::function<bool()> Elevated = RunsAsAdministrator;
   // What a folder's owner and list are, where the system cannot keep them (tests under Wine).
   TFolderSecurityProbe RootSecurity;
+  // The checks each package passes before its helper runs.
+  TPackageVerifier Verify = VerifyPackage;
+  bool AllowOlder = false;     // install an offer that is not newer than the installed driver
+  bool AllowUnsigned = false;  // install packages that carry no catalog without asking
+  // Asked once, on the main thread, with the names of the devices whose packages carry no
+  // catalog: install them all the same? None (a silent or scheduled run): they are refused.
+  // Not a setting: nothing the user's processes write can turn the check off for an elevated run.
+  std::function<bool(const std::wstring& devNames)> ConfirmUnsigned;
 };
 
 // What the window's end handler shows.
@@ -121,9 +132,14 @@ struct TInstallMessage {
 struct TFailedDevice {
   std::wstring DevName;
   std::wstring Reason;  // why, when known; empty otherwise
+  std::wstring ReasonId;  // the language entry of the reason, when there is one
 };
-// One line per device: its name, and the reason in brackets when there is one.
-std::wstring FailedDeviceLines(const std::vector<TFailedDevice>& devices);
+// A language entry's text in the user's language.
+using TTextLookup = std::function<std::wstring(const std::wstring& id)>;
+// One line per device: its name, and the reason in brackets when there is one (translated
+// through text when it has a language entry and text is given).
+std::wstring FailedDeviceLines(const std::vector<TFailedDevice>& devices,
+                               const TTextLookup& text = nullptr);
 
 // Outcome codes (ErrCode).
 constexpr int kInstOk = 0;
@@ -177,6 +193,7 @@ class TDrvInstallThread : public TWorkerThread {
   int UnpackArchives();
   bool ExtractArchive(TArcUrlItem& a, const std::wstring& folder);
   void InstallDrivers();
+  TVerifyOutcome VerifyDevice(const TDrvRec& d, const std::wstring& inf);
   void RemoveStaleFiles();
   std::wstring GetFailedDevNames() const;
 
@@ -234,8 +251,8 @@ class TDrvInstallThread : public TWorkerThread {
   std::vector<std::wstring> FKeepDirs;   // and of their unpack folders
 };
 
-// The message the end handler shows for a finished run.
-TInstallMessage InstallOutcomeMessage(const TDrvInstallThread& t);
+// The message the end handler shows for a finished run; text translates the devices' reasons.
+TInstallMessage InstallOutcomeMessage(const TDrvInstallThread& t, const TTextLookup& text = nullptr);
 
 // "512 B", "1.5 KB", "2 MB" (one decimal at most, none when it is 0); units from the language
 // entries in the window, fixed here.

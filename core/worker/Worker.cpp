@@ -34,27 +34,22 @@ HWND GWindow = nullptr;
 // message arrived) is dropped instead of followed.
 class TLiveWorkers {
  public:
-  TLiveWorkers() { InitializeCriticalSection(&FLock); }
-  ~TLiveWorkers() { DeleteCriticalSection(&FLock); }
   void Add(const TWorkerThread* w) {
-    EnterCriticalSection(&FLock);
+    TLocked lock(FLock);
     FList.push_back(w);
-    LeaveCriticalSection(&FLock);
   }
   void Remove(const TWorkerThread* w) {
-    EnterCriticalSection(&FLock);
+    TLocked lock(FLock);
     FList.erase(std::remove(FList.begin(), FList.end(), w), FList.end());
-    LeaveCriticalSection(&FLock);
   }
   bool Contains(const TWorkerThread* w) {
-    EnterCriticalSection(&FLock);
+    TLocked lock(FLock);
     bool found = std::find(FList.begin(), FList.end(), w) != FList.end();
-    LeaveCriticalSection(&FLock);
     return found;
   }
 
  private:
-  CRITICAL_SECTION FLock;
+  TCriticalSection FLock;
   std::vector<const TWorkerThread*> FList;
 };
 
@@ -72,16 +67,6 @@ struct TMainThreadWindowOwner {
   }
 } GWindowOwner;
 
-class TLockScope {
- public:
-  explicit TLockScope(CRITICAL_SECTION& cs) : FCs(cs) { EnterCriticalSection(&FCs); }
-  ~TLockScope() { LeaveCriticalSection(&FCs); }
-  TLockScope(const TLockScope&) = delete;
-  TLockScope& operator=(const TLockScope&) = delete;
-
- private:
-  CRITICAL_SECTION& FCs;
-};
 
 }  // namespace
 
@@ -137,18 +122,15 @@ HWND TMainThread::Window() { return GWindow; }
 
 TWorkerThread::TWorkerThread() {
   TMainThread::Attach();
-  InitializeCriticalSection(&FPostLock);
   FStopEvent.Attach(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!FStopEvent.IsValid()) {
     DWORD code = GetLastError();
-    DeleteCriticalSection(&FPostLock);
     RaiseOSError(L"CreateEventW", code);
   }
   DWORD id = 0;
   FThread.Attach(CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, &id));
   if (!FThread.IsValid()) {
     DWORD code = GetLastError();
-    DeleteCriticalSection(&FPostLock);
     RaiseOSError(L"CreateThread", code);
   }
   LiveWorkers().Add(this);
@@ -176,7 +158,6 @@ TWorkerThread::~TWorkerThread() {
     WaitForSingleObject(FThread.Get(), INFINITE);
   }
   if (GWindow != nullptr) KillTimer(GWindow, reinterpret_cast<UINT_PTR>(this));
-  DeleteCriticalSection(&FPostLock);
 }
 
 void TWorkerThread::Terminate() {
@@ -218,7 +199,7 @@ void TWorkerThread::DoTerminate() {
   KillTimer(GWindow, reinterpret_cast<UINT_PTR>(this));
   RunPosts();
   {
-    TLockScope lock(FPostLock);
+    TLocked lock(FPostLock);
     FPostArmed = false;
   }
   if (!ScreenCallsDropped()) {
@@ -256,7 +237,7 @@ void TWorkerThread::PostCoalesced(int slot, std::function<void()> fn) {
   if (ScreenCallsDropped()) return;
   bool post = false;
   {
-    TLockScope lock(FPostLock);
+    TLocked lock(FPostLock);
     // Only a post queued after the last ordered one may be replaced: progress never runs
     // ahead of the row it counts.
     auto it = FPosts.end();
@@ -281,7 +262,7 @@ void TWorkerThread::PostOrdered(std::function<void()> fn) {
   if (ScreenCallsDropped()) return;
   bool post = false;
   {
-    TLockScope lock(FPostLock);
+    TLocked lock(FPostLock);
     FPosts.emplace_back(kOrderedSlot, std::move(fn));
     if (!FPostArmed) {
       FPostArmed = true;
@@ -320,7 +301,7 @@ int TWorkerThread::Ask(std::function<void(TAnswer)> ask, int onStop) {
 bool TWorkerThread::RunPosts() {
   std::vector<std::pair<int, std::function<void()>>> batch;
   {
-    TLockScope lock(FPostLock);
+    TLocked lock(FPostLock);
     batch.swap(FPosts);
     // Nothing queued since the last batch: the next post sends a message of its own.
     if (batch.empty()) FPostArmed = false;

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "core/win/Handle.h"
+#include "core/win/Lock.h"
 
 namespace zel {
 
@@ -129,7 +130,7 @@ class TWorkerThread {
   bool FAbandoned = false;
   bool FInOwnHandler = false;
 
-  CRITICAL_SECTION FPostLock;
+  TCriticalSection FPostLock;
   // Coalesced posts under their slot; ordered posts under kOrderedSlot.
   std::vector<std::pair<int, std::function<void()>>> FPosts;
   bool FPostArmed = false;  // a message or a timer turn is on its way to the main thread

@@ -223,7 +223,20 @@ TEST_F(CliBackup, BacksUpTheFixtureAndPutsTheDriverBackOnItsDevice) {
   EXPECT_NE(r.Output.find("1 device(s) to restore (dry run)."), std::string::npos);
   EXPECT_FALSE(test::FileExists(helperLog));
 
+  // The package's catalog is junk here: nothing vouches for the package, and restore refuses
+  // it before any helper runs.
   r = Run(L"restore \"" + from + L"\"");
+  EXPECT_EQ(r.ExitCode, 6u) << r.Output;
+  EXPECT_NE(r.Output.find("NOT VERIFIED: bad signature"), std::string::npos) << r.Output;
+  EXPECT_FALSE(test::FileExists(helperLog));
+  // Without any catalog it is only unsigned (Wine has no catalog database to vouch for it):
+  // installed when the administrator says so.
+  DeleteFileW((from + L"\\" + W(kNicFolder) + L"\\Package oem987\\zt_rt.cat").c_str());
+  r = Run(L"restore \"" + from + L"\"");
+  EXPECT_EQ(r.ExitCode, 6u) << r.Output;
+  EXPECT_NE(r.Output.find("NOT VERIFIED: not signed"), std::string::npos) << r.Output;
+  EXPECT_FALSE(test::FileExists(helperLog));
+  r = Run(L"restore --allow-unsigned \"" + from + L"\"");
   EXPECT_EQ(r.ExitCode, 0u) << r.Output;
   EXPECT_NE(r.Output.find("installed: Zel Backup Test Adapter"), std::string::npos)
       << r.Output;

@@ -47,8 +47,12 @@ TEST_F(DialogsTest, VariantsAnswerTheirButtonsEnterAndTheCloseButton) {
       {V::Info, Ok, kMrOk},            {V::Info, Enter, kMrOk},            {V::Warning, Retry, kMrRetry},
       {V::Warning, Cancel, kMrCancel}, {V::Warning, Close, kMrCancel},     {V::Warning, EnterThenCancel, kMrCancel},
       {V::RebootPrompt, Ok, kMrOk},    {V::RebootPrompt, Cancel, kMrCancel}, {V::RebootPrompt, Enter, kMrOk},
+      // A question's default is no: Enter answers it as Cancel does.
+      {V::Question, Ok, kMrOk},        {V::Question, Enter, kMrCancel},      {V::Question, Close, kMrCancel},
   };
-  int (*const show[])(const std::wstring&) = {ShowCommonError, ShowCommonInfo, ShowCommonWarning, ShowRebootPrompt};
+  int (*const show[])(const std::wstring&) = {
+      ShowCommonError, ShowCommonInfo, ShowCommonWarning, ShowRebootPrompt,
+      [](const std::wstring& m) { return ShowCommonQuestion(m) ? kMrOk : kMrCancel; }};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "variant " << static_cast<int>(c.Variant) << " action " << c.Action);
     TInfoForm& form = InfoForm();
@@ -81,6 +85,7 @@ TEST_F(DialogsTest, EachVariantShowsItsTitleIconAndButtons) {
       {V::Info, L"Information", L"ico_info", 199, -1, -1},
       {V::Warning, L"Warning", L"ico_warning", -1, 297, 99},
       {V::RebootPrompt, L"Warning", L"ico_warning", 99, 297, -1},
+      {V::Question, L"Warning", L"ico_warning", 99, 297, -1},
   };
   TInfoForm& form = InfoForm();
   for (const auto& c : cases) {

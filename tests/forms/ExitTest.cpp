@@ -14,10 +14,12 @@
 #include "core/worker/Worker.h"
 #include "install/HelperRun.h"
 #include "tests/gallery/Shot.h"
+#include "tests/mainwin/MainFind.h"
 #include "tests/mainwin/MainMachine.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/InfoForm.h"
 #include "ui/lang/Lang.h"
+#include "ui/main/ControlIds.h"
 #include "ui/main/MainForm.h"
 
 namespace zel {
@@ -220,7 +222,7 @@ TEST_P(ExitWhileAsking, EndsAndKeepsTheSettings) {
   if (c.Situation == TSituation::InstallCancelQuestion) {
     // Results to install from, then a run held in its download step and its cancel asked.
     form.SetActivePage(1, 1, false);
-    SendMessageW(form.ScanButton(), BM_CLICK, 0, 0);
+    SendMessageW(test::Ctl(form.Hwnd(), ui::ids::kScanNow), BM_CLICK, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
     ASSERT_EQ(form.ShownSubPage(), 3);
     FHold = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -231,12 +233,12 @@ TEST_P(ExitWhileAsking, EndsAndKeepsTheSettings) {
         PostMessageW(inst.CancelButton(), BM_CLICK, 0, 0);
       }
     };
-    PostMessageW(form.UpdateAllButton(), BM_CLICK, 0, 0);
+    PostMessageW(test::Ctl(form.Hwnd(), ui::ids::kUpdateAll), BM_CLICK, 0, 0);
     up = [] { return OpenSystemQuestion() != nullptr; };
   } else {
     Faults(c.Situation == TSituation::RetryQuestion ? "refuse=1\n" : "errcode=5\nerrmsg=Broken service\n");
     form.SetActivePage(1, 1, false);
-    PostMessageW(form.ScanButton(), BM_CLICK, 0, 0);
+    PostMessageW(test::Ctl(form.Hwnd(), ui::ids::kScanNow), BM_CLICK, 0, 0);
     up = c.Situation == TSituation::RetryQuestion ? RetryQuestionUp : ErrorMessageUp;
   }
   ForgetStoredLanguage();
@@ -327,7 +329,7 @@ TEST_F(ExitTest, RetryQuestionOverTheScanningPageAndItsCancel) {
       answered = true;
       PostMessageW(ui::InfoForm().BtnCancel().Hwnd(), BM_CLICK, 0, 0);
     };
-    SendMessageW(form.ScanButton(), BM_CLICK, 0, 0);
+    SendMessageW(test::Ctl(form.Hwnd(), ui::ids::kScanNow), BM_CLICK, 0, 0);
     EXPECT_TRUE(PumpUntil([&] { return answered && !form.Busy(); }, 120000));
     test::Pump(300);
     gTick = nullptr;
@@ -348,7 +350,7 @@ TEST_F(ExitTest, VisibleAutoScanStartScansToTheResults) {
   ui::TMainForm& form = Open(as);
   EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
   EXPECT_EQ(form.ShownSubPage(), 3);
-  EXPECT_GT(form.DrvGrid().RowCount(), 1);
+  EXPECT_GT(test::GridRows(test::Ctl(form.Hwnd(), ui::ids::kDriverGrid)), 1);
 }
 
 // The automatic scan's tick while a scan's error message is open starts nothing under it.
@@ -368,7 +370,7 @@ TEST_F(ExitTest, TimerTickUnderAnOpenErrorMessageStartsNoScan) {
     answered = true;
     PostMessageW(ui::InfoForm().BtnOK().Hwnd(), BM_CLICK, 0, 0);
   };
-  SendMessageW(form.ScanButton(), BM_CLICK, 0, 0);
+  SendMessageW(test::Ctl(form.Hwnd(), ui::ids::kScanNow), BM_CLICK, 0, 0);
   EXPECT_TRUE(PumpUntil([&] { return answered && !MessageUp() && !form.Busy(); }, 120000));
   EXPECT_TRUE(ticked);
   EXPECT_FALSE(busyUnderMessage) << "a scan started under the open message";

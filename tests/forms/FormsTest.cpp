@@ -160,6 +160,7 @@ class Forms : public ::testing::Test {
     env.Elevation.AccountId = [] { return std::wstring(kAccount); };
     env.AdjustInstallEnv = [this](TInstallEnv& e) {
       e.HelperBytes = [this](const std::wstring&) { return FStub; };
+      e.Verify = FVerify;
       // The stub "installs" nothing: its outcomes must not tell later scans the offers are in.
       e.Installed.SettingsKey = Machine().Settings.AppSettingsKey + L"\\FormsTests";
       DWORD pause = FPauseMs;
@@ -226,6 +227,7 @@ class Forms : public ::testing::Test {
   }
 
   std::unique_ptr<ui::TMainForm> FForm;
+  TPackageVerifier FVerify = AcceptEveryPackage;
   ui::TElevationHooks FElevation;
   std::wstring FScanAPIHostDev;
   std::wstring FState;
@@ -326,6 +328,70 @@ TEST_F(Forms, FailedDevicesAreNamedBeforeTheRestartPrompt) {
   }
   SetEnvironmentVariableW(L"ZEL_STUB_EXIT_IF", nullptr);
   lang::SetActiveLanguage(1);
+}
+
+// A package without a catalog is installed only when the user says so: the window asks, naming
+// its devices; the default answer refuses it, and the end message then names the devices with
+// the reason, in the user's language.
+TEST_F(Forms, APackageWithoutACatalogIsInstalledOnlyWhenTheUserSaysSo) {
+  ui::TMainForm& form = Open();
+  Scan();
+  std::wstring hwid;
+  for (const TDrvRec& d : form.DrvList())
+    if (d.DeviceUID == RowUID(0)) hwid = d.RemHWID;
+  ASSERT_FALSE(hwid.empty());
+  FVerify = [hwid](const TVerifyRequest& r) {
+    TVerifyOutcome o;
+    o.Verdict = r.HardwareId == hwid ? TVerifyVerdict::NotSigned : TVerifyVerdict::Verified;
+    return o;
+  };
+  SetEnvironmentVariableW(L"ZEL_STUB_EXIT", L"0");
+  const struct {
+    int Id;
+    const wchar_t* Code;
+  } languages[] = {{1, L"en"}, {18, L"ru"}, {17, L"ja"}};
+  for (const auto& language : languages) {
+    SCOPED_TRACE(Narrow(language.Code));
+    lang::SetActiveLanguage(language.Id);
+    ASSERT_EQ(form.ShownSubPage(), 3);
+    std::wstring names, refused;
+    for (const TDrvRec& d : form.DrvList())
+      if (!d.nDriverDate.empty() && !d.URL.empty() && !d.Hidden && d.RemHWID == hwid) {
+        names += (names.empty() ? L"" : L"\r\n") + d.DevName;
+        refused += (refused.empty() ? L"" : L"\r\n") + d.DevName + L" (" +
+                   lang::Msg(L"strrsNotVerifiedNotSigned") + L")";
+      }
+    test::DeleteTree(Machine().Vars.DrvSaveDir);
+    gDialogs.Messages.clear();
+    gDialogs.AcceptPrompt = false;
+    gDialogs.OnMessage = [&](HWND dialog) {
+      Shot(dialog, std::wstring(gDialogs.Messages.size() == 1 ? L"install-unsigned-question-"
+                                                              : L"install-not-verified-") +
+                       language.Code);
+    };
+    SendMessageW(test::Ctl(form.Hwnd(), ids::kUpdateAll), BM_CLICK, 0, 0);
+    gDialogs.OnMessage = nullptr;
+    ASSERT_EQ(gDialogs.Messages.size(), 2u);
+    std::wstring question = lang::Msg(L"strrsInstallUnsigned");
+    question.replace(question.find(L"[DEVNAMES]"), 10, names);
+    EXPECT_EQ(gDialogs.Messages[0], question);
+    std::wstring failed = lang::Msg(L"strrsInstSomeFailed");
+    failed.replace(failed.find(L"[DEVNAMES]"), 10, refused);
+    EXPECT_EQ(gDialogs.Messages[1], failed);
+    EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
+  }
+  lang::SetActiveLanguage(1);
+
+  // Yes installs them with the others.
+  ASSERT_EQ(form.ShownSubPage(), 3);
+  test::DeleteTree(Machine().Vars.DrvSaveDir);
+  gDialogs.Messages.clear();
+  gDialogs.AcceptPrompt = true;
+  SendMessageW(test::Ctl(form.Hwnd(), ids::kUpdateAll), BM_CLICK, 0, 0);
+  ASSERT_EQ(gDialogs.Messages.size(), 2u);
+  EXPECT_EQ(gDialogs.Messages[1], lang::Msg(L"strrsDrvInstallComplete"));
+  gDialogs.AcceptPrompt = false;
+  EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
 }
 
 TEST_F(Forms, CancelDuringDownloadAsksAndEndsSilentlyOnlyOnYes) {

@@ -108,6 +108,7 @@ class Install : public ::testing::Test {
     FStubBytes = test::ReadFileBytes(stub);
     FEnv.HelperBytes = [this](const std::wstring&) { return FStubBytes; };
     FEnv.Pause = [](DWORD) {};
+    FEnv.Verify = AcceptEveryPackage;
     // The user's own folders, as an unelevated run uses them (the work folder has its own tests).
     FEnv.Elevated = [] { return false; };
     FEnv.FreeSpaceMB = [this](const std::wstring&) { return FFreeMB; };

@@ -47,16 +47,17 @@ void TInfoForm::ApplyTexts() {
   FBtnOK.SetCaption(lang::Text(L"TInfoForm", L"BtnOK.Caption"));
   FBtnCancel.SetCaption(lang::Text(L"TInfoForm", L"BtnCancel.Caption"));
   FBtnRetry.SetCaption(lang::Text(L"TInfoForm", L"BtnRetry.Caption"));
-  static const wchar_t* const kTitles[] = {L"strrsError", L"strrsInformation", L"strrsWarning", L"strrsWarning"};
+  static const wchar_t* const kTitles[] = {L"strrsError", L"strrsInformation", L"strrsWarning", L"strrsWarning", L"strrsWarning"};
   FHeader.SetTitle(lang::Msg(kTitles[static_cast<int>(FVariant)]));
 }
 
 void TInfoForm::Prepare(TVariant variant, const std::wstring& message) {
   FVariant = variant;
-  static const wchar_t* const kIcons[] = {L"ico_error", L"ico_info", L"ico_warning", L"ico_warning"};
+  static const wchar_t* const kIcons[] = {L"ico_error", L"ico_info", L"ico_warning", L"ico_warning", L"ico_warning"};
   FHeader.SetIcon(kIcons[static_cast<int>(variant)]);
   FMessage.SetText(message);
-  const bool twoButtons = variant == TVariant::Warning || variant == TVariant::RebootPrompt;
+  const bool twoButtons = variant == TVariant::Warning || variant == TVariant::RebootPrompt ||
+                          variant == TVariant::Question;
   FBtnOK.Show(variant != TVariant::Warning);
   FBtnCancel.Show(twoButtons);
   FBtnRetry.Show(variant == TVariant::Warning);
@@ -99,8 +100,9 @@ void TInfoForm::Closed() {
 
 bool TInfoForm::KeyPreview(WPARAM key) {
   if (key != VK_RETURN) return false;
-  // Enter answers OK only where there is an OK button.
-  if (FBtnOK.Visible()) SetModalResult(kMrOk);
+  // Enter answers OK only where there is an OK button, and never a question: its default is no.
+  if (FVariant == TVariant::Question) SetModalResult(kMrCancel);
+  else if (FBtnOK.Visible()) SetModalResult(kMrOk);
   return true;
 }
 
@@ -223,6 +225,9 @@ void DestroyDialogs() {
 
 int ShowCommonError(const std::wstring& message) { return ShowMessage(TInfoForm::TVariant::Error, message, nullptr); }
 int ShowCommonInfo(const std::wstring& message) { return ShowMessage(TInfoForm::TVariant::Info, message, nullptr); }
+bool ShowCommonQuestion(const std::wstring& message) {
+  return ShowMessage(TInfoForm::TVariant::Question, message, nullptr) == kMrOk;
+}
 int ShowCommonWarning(const std::wstring& message) {
   return ShowMessage(TInfoForm::TVariant::Warning, message, nullptr);
 }

@@ -13,7 +13,8 @@ class TInfoForm : public TForm {
   explicit TInfoForm(HWND owner);
   ~TInfoForm() override;
 
-  enum class TVariant { Error, Info, Warning, RebootPrompt };
+  // Question: OK and Cancel, where Enter and Escape both answer Cancel (the safe answer).
+  enum class TVariant { Error, Info, Warning, RebootPrompt, Question };
   // Sets up the variant and the message, shows the dialog modally, returns kMrOk, kMrCancel or
   // kMrRetry.
   int ShowVariant(TVariant variant, const std::wstring& message);
@@ -64,6 +65,8 @@ int ShowCommonError(const std::wstring& message);
 int ShowCommonInfo(const std::wstring& message);
 int ShowCommonWarning(const std::wstring& message);
 int ShowRebootPrompt(const std::wstring& message);
+// True only when the user pressed OK.
+bool ShowCommonQuestion(const std::wstring& message);
 
 // For callers that must not wait for the answer (a worker's question, a worker's end): the
 // message is queued, shown once no other is open, and done gets its answer on this thread

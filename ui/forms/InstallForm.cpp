@@ -4,6 +4,7 @@
 
 #include "core/DebugLog.h"
 #include "core/win/Error.h"
+#include "core/win/Gdi.h"
 #include "ui/dialogs/InfoForm.h"
 #include "ui/dialogs/Restart.h"
 #include "ui/lang/Lang.h"
@@ -270,10 +271,11 @@ std::wstring TDrvInstallForm::ArchiveLine(const TInstallProgress& p) const {
 }
 
 std::wstring TDrvInstallForm::FitLabelText(const std::wstring& text) const {
-  HDC dc = GetDC(Label10.Hwnd());
+  TWindowDC window(Label10.Hwnd());
+  HDC dc = window.Get();
   if (!dc) return text;
   TGdiObject font = CreateUiFont(TFontSpec());
-  HGDIOBJ old = SelectObject(dc, font.Get());
+  TSelectObject selected(dc, font.Get());
   const int width = Label10.Width();
   auto textWidth = [dc](const std::wstring& s) {
     SIZE size{};
@@ -285,8 +287,6 @@ std::wstring TDrvInstallForm::FitLabelText(const std::wstring& text) const {
     while (!out.empty() && textWidth(out + L"...") >= width) out.pop_back();
     out += L"...";
   }
-  SelectObject(dc, old);
-  ReleaseDC(Label10.Hwnd(), dc);
   return out;
 }
 
@@ -345,7 +345,7 @@ void TDrvInstallForm::InstallThreadDone(TDrvInstallThread& t) {
   if (!t.FatalError.empty()) DebugLog(L"  TDrvInstallForm the install worker failed: " + t.FatalError);
   // A run the user cancelled ends without a word, whatever it had come to.
   if (!InstCancelled && !t.Cancelled) {
-    TInstallMessage m = InstallOutcomeMessage(t);
+    TInstallMessage m = InstallOutcomeMessage(t, [](const std::wstring& id) { return lang::Msg(id); });
     if (!t.FatalError.empty() && m.Kind != TInstallMessageKind::Error)
       m = {TInstallMessageKind::Error, L"strrsUnknownErrorEx", L"[CODE]", std::to_wstring(kInstFault) + L": " + t.FatalError};
     if (m.Kind != TInstallMessageKind::None) FLastMessage = ReplaceFirst(lang::Msg(m.TextId), m.Placeholder, m.Value);

@@ -63,6 +63,10 @@ void TMainForm::CreateActionForms() {
     if (!FSettings.devput32util.empty()) env.Devput32Name = FSettings.devput32util;
     if (!FSettings.devput64util.empty()) env.Devput64Name = FSettings.devput64util;
     env.DebugSwitch = IsDebugMode() || FVars.ExtInstDebug;
+    // Packages without a catalog install only when the user says so, asked anew every run.
+    env.ConfirmUnsigned = [](const std::wstring& names) {
+      return ShowCommonQuestion(ReplaceFirst(lang::Msg(L"strrsInstallUnsigned"), L"[DEVNAMES]", names));
+    };
     if (FEnv.AdjustInstallEnv) FEnv.AdjustInstallEnv(env);
     return env;
   };

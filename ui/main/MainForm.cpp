@@ -54,13 +54,13 @@ TMainForm::TMainForm(const TMainEnv& env)
 
   HICON big = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
   if (big) SendMessageW(Hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-  FTrayIconHandle = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"TRAYICON", IMAGE_ICON,
-                                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-  if (FTrayIconHandle) SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FTrayIconHandle));
+  FTrayIcon = TIcon(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"TRAYICON", IMAGE_ICON,
+                                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
+  if (FTrayIcon.Get()) SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FTrayIcon.Get()));
   FTray.OnDoubleClick = [this] { ShowMainForm(); };
   FTray.OnBalloonClick = [this] { ShowMainForm(); };
   FTray.OnMenu = [this](POINT pt) { ShowTrayMenu(pt); };
-  FTray.Add(Hwnd(), kMsgTray, FTrayIconHandle, L"Zelmarine - Brackenfold Software");
+  FTray.Add(Hwnd(), kMsgTray, FTrayIcon.Get(), L"Zelmarine - Brackenfold Software");
 
   SetTimer(Hwnd(), kAutoScanTimerPermanent, kPermanentScanMs, nullptr);
   FLangHook = lang::AddChangeHook([this] { ApplyTexts(); });
@@ -72,7 +72,7 @@ TMainForm::~TMainForm() {
   lang::RemoveChangeHook(FLangHook);
   WaitForWorkerEnd();
   FTray.Remove();
-  if (FTrayIconHandle) DestroyIcon(FTrayIconHandle);
+  FTrayIcon = TIcon();
   SetDialogOwner(nullptr);
 }
 

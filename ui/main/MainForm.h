@@ -30,6 +30,7 @@
 #include "ui/widgets/Panel.h"
 #include "ui/widgets/PictureBox.h"
 #include "ui/widgets/Region.h"
+#include "core/win/Icon.h"
 #include "core/win/UserLaunch.h"
 
 namespace zel::ui {
@@ -270,7 +271,7 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   std::unique_ptr<TSetLangForm> FChooser;
   TForm* FOpenAbout = nullptr;  // the About window while it is open
   TTrayIcon FTray;
-  HICON FTrayIconHandle = nullptr;
+  TIcon FTrayIcon;
   int FLangHook = 0;
 
   // Header and footer.

@@ -95,6 +95,9 @@ const std::vector<std::wstring>& MessageIds() {
       L"strrsNeedAdminPriv", L"strrsNeedRebootDialog", L"strrsNoFreeSpace",
       L"strrsDrvInstallComplete", L"strrsAreSureCancellInstall", L"strrsInstCancelPartial",
       L"strrsInstSomeFailed", L"strrsInstCancelFull", L"strrsUnknownErrorEx", L"strrsNoSavedResults",
+      L"strrsNotVerifiedNotForDevice", L"strrsNotVerifiedDiffersFromOffer", L"strrsNotVerifiedNotNewer",
+      L"strrsNotVerifiedNotSigned", L"strrsNotVerifiedBadSignature", L"strrsNotVerifiedFileChanged",
+      L"strrsInstallUnsigned",
       L"strrsInstCancelling", L"strrsBackupStopping", L"strrsBackupStopped", L"strrsBackupFailed",
       L"strrsElevatedOtherAccount", L"strrsOfferGone", L"strrsOpenYourself",
   };
