@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "tests/mainwin/MainProbe.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "core/SysVars.h"
@@ -81,7 +82,7 @@ int wmain() {
   Step("main window built");
   form->Start(std::move(splash));
   Step("start (facts taken)");
-  for (int i = 0; i < 3000 && !form->CountDone(); ++i) Pump(20);
+  for (int i = 0; i < 3000 && !ui::TMainFormProbe::CountDone(*form); ++i) Pump(20);
   Pump(500);
   Step("overview shown");
   PostMessageW(form->Hwnd(), WM_CLOSE, 0, 0);

@@ -13,6 +13,7 @@
 #include "core/Settings.h"
 #include "core/worker/Worker.h"
 #include "install/HelperRun.h"
+#include "tests/mainwin/MainProbe.h"
 #include "tests/gallery/Shot.h"
 #include "tests/mainwin/MainFind.h"
 #include "tests/mainwin/MainMachine.h"
@@ -166,7 +167,7 @@ class ExitTest : public ::testing::Test {
     FForm = std::make_unique<ui::TMainForm>(env);
     FForm->DrvInstallForm().RestartWindowsFn = [] { return true; };
     FForm->Start();
-    EXPECT_TRUE(PumpUntil([&] { return FForm->CountDone(); }));
+    EXPECT_TRUE(PumpUntil([&] { return ui::TMainFormProbe::CountDone(*FForm); }));
     return *FForm;
   }
 

@@ -16,6 +16,7 @@
 #include "install/HelperRun.h"
 #include "scan/SavedDrvList.h"
 #include "service/DevListFile.h"
+#include "tests/mainwin/MainProbe.h"
 #include "tests/gallery/Shot.h"
 #include "tests/mainwin/MainFind.h"
 #include "tests/mainwin/MainMachine.h"
@@ -187,7 +188,7 @@ class Forms : public ::testing::Test {
     };
     FForm->DrvInstallForm().EndProgram = [this] { ++FProgramEnds; };
     FForm->Start();
-    EXPECT_TRUE(PumpUntil([&] { return FForm->CountDone(); }));
+    EXPECT_TRUE(PumpUntil([&] { return ui::TMainFormProbe::CountDone(*FForm); }));
     Pump(100);
     return *FForm;
   }
@@ -205,13 +206,13 @@ class Forms : public ::testing::Test {
 
   // The device of the results page's row.
   std::wstring RowUID(int row) {
-    const TDrvRec* d = test::OfferOfRow(FForm->DrvList(), row);
+    const TDrvRec* d = test::OfferOfRow(ui::TMainFormProbe::DrvList(*FForm), row);
     EXPECT_TRUE(d && d->DevName == test::GridRowName(test::Ctl(FForm->Hwnd(), ids::kDriverGrid), row));
     return d ? d->DeviceUID : L"";
   }
   int Offers() {
     int n = 0;
-    for (const TDrvRec& d : FForm->DrvList()) n += !d.nDriverDate.empty() && !d.URL.empty() && !d.Hidden;
+    for (const TDrvRec& d : ui::TMainFormProbe::DrvList(*FForm)) n += !d.nDriverDate.empty() && !d.URL.empty() && !d.Hidden;
     return n;
   }
 
@@ -293,7 +294,7 @@ TEST_F(Forms, FailedDevicesAreNamedBeforeTheRestartPrompt) {
   ui::TMainForm& form = Open();
   Scan();
   std::wstring hwid;
-  for (const TDrvRec& d : form.DrvList())
+  for (const TDrvRec& d : ui::TMainFormProbe::DrvList(form))
     if (d.DeviceUID == RowUID(0)) hwid = d.RemHWID;
   ASSERT_FALSE(hwid.empty());
   SetEnvironmentVariableW(L"ZEL_STUB_EXIT", L"2147483648");
@@ -307,7 +308,7 @@ TEST_F(Forms, FailedDevicesAreNamedBeforeTheRestartPrompt) {
     lang::SetActiveLanguage(language.Id);
     ASSERT_EQ(test::ShownSubPage(form.Hwnd()), 3);
     std::wstring names;
-    for (const TDrvRec& d : form.DrvList())
+    for (const TDrvRec& d : ui::TMainFormProbe::DrvList(form))
       if (!d.nDriverDate.empty() && !d.URL.empty() && !d.Hidden && d.RemHWID == hwid)
         names += (names.empty() ? L"" : L"\r\n") + d.DevName;
     test::DeleteTree(Machine().Vars.DrvSaveDir);
@@ -337,7 +338,7 @@ TEST_F(Forms, APackageWithoutACatalogIsInstalledOnlyWhenTheUserSaysSo) {
   ui::TMainForm& form = Open();
   Scan();
   std::wstring hwid;
-  for (const TDrvRec& d : form.DrvList())
+  for (const TDrvRec& d : ui::TMainFormProbe::DrvList(form))
     if (d.DeviceUID == RowUID(0)) hwid = d.RemHWID;
   ASSERT_FALSE(hwid.empty());
   FVerify = [hwid](const TVerifyRequest& r) {
@@ -355,7 +356,7 @@ TEST_F(Forms, APackageWithoutACatalogIsInstalledOnlyWhenTheUserSaysSo) {
     lang::SetActiveLanguage(language.Id);
     ASSERT_EQ(form.ShownSubPage(), 3);
     std::wstring names, refused;
-    for (const TDrvRec& d : form.DrvList())
+    for (const TDrvRec& d : ui::TMainFormProbe::DrvList(form))
       if (!d.nDriverDate.empty() && !d.URL.empty() && !d.Hidden && d.RemHWID == hwid) {
         names += (names.empty() ? L"" : L"\r\n") + d.DevName;
         refused += (refused.empty() ? L"" : L"\r\n") + d.DevName + L" (" +
@@ -601,7 +602,7 @@ TEST_F(Forms, ElevatedHandOverInstallsOnlyNamedDevicesFromItsOwnScan) {
   ui::TMainForm& form = Open();
   Scan();
   std::vector<TDrvRec> fresh;
-  for (const TDrvRec& d : form.DrvList())
+  for (const TDrvRec& d : ui::TMainFormProbe::DrvList(form))
     if (!d.nDriverDate.empty() && !d.Hidden) fresh.push_back(d);
   ASSERT_GE(fresh.size(), 3u) << "the fixture machine has three offers or more";
   form.DoInstallDriver(L"");
@@ -675,7 +676,7 @@ TEST_F(Forms, ElevatedRestartUnderAnotherAccountSaysSoPlainly) {
   Open();
   Scan();
   const std::wstring saved = Machine().Vars.PTmpDir + L"\\devlist.xml";
-  SaveDevListXML(FForm->DrvList(), false, saved);
+  SaveDevListXML(ui::TMainFormProbe::DrvList(*FForm), false, saved);
   FElevation.ElevatedToken = [] { return true; };
   const std::wstring missing = L"PCI\\VEN_FFFF&DEV_0000\\NOT-HERE";
   struct {

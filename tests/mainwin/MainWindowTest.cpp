@@ -17,6 +17,7 @@
 #include "core/worker/Worker.h"
 #include "devices/DeviceModules.h"
 #include "service/DevListFile.h"
+#include "tests/mainwin/MainProbe.h"
 #include "tests/gallery/Shot.h"
 #include "tests/mainwin/MainFind.h"
 #include "tests/mainwin/MainMachine.h"
@@ -99,7 +100,7 @@ class MainWindow : public ::testing::Test {
   ui::TMainForm& Open(const TStartSwitches& switches = TStartSwitches()) {
     Create(switches);
     FForm->Start();
-    EXPECT_TRUE(PumpUntil([&] { return FForm->CountDone(); }));
+    EXPECT_TRUE(PumpUntil([&] { return ui::TMainFormProbe::CountDone(*FForm); }));
     Pump(100);
     return *FForm;
   }
@@ -161,8 +162,8 @@ TEST_F(MainWindow, ScanFromTheButtonListsTheOffersInShowOrderInThreeLanguages) {
   EXPECT_TRUE(IsWindowVisible(form.Hwnd()));
   EXPECT_EQ(test::ShownPage(form.Hwnd()), 1);
   EXPECT_EQ(test::ShownSubPage(form.Hwnd()), 1);
-  EXPECT_TRUE(form.TrayIconAdded());
-  EXPECT_GT(form.DrvList().Count(), 100);
+  EXPECT_TRUE(ui::TMainFormProbe::TrayIconAdded(form));
+  EXPECT_GT(ui::TMainFormProbe::DrvList(form).Count(), 100);
   struct {
     int Id;
     const wchar_t* Code;
@@ -177,10 +178,10 @@ TEST_F(MainWindow, ScanFromTheButtonListsTheOffersInShowOrderInThreeLanguages) {
     EXPECT_GT(test::GridRows(test::Ctl(form.Hwnd(), ids::kClassGrid)), 5);
     ASSERT_EQ(test::ShownSubPage(form.Hwnd()), 3);
     EXPECT_GT(Machine().Settings.LastScanDatei, 0);
-    std::vector<std::wstring> expected = OffersInShowOrder(form.DrvList());
+    std::vector<std::wstring> expected = OffersInShowOrder(ui::TMainFormProbe::DrvList(form));
     ASSERT_FALSE(expected.empty());
     std::string hidden;
-    for (const TDrvRec& d : form.DrvList())
+    for (const TDrvRec& d : ui::TMainFormProbe::DrvList(form))
       if (d.Hidden) hidden += WideToUtf8(d.DeviceUID + L" (" + d.DevName + L") ");
     ASSERT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), static_cast<int>(expected.size()))
         << "offers marked hidden: " << hidden;
@@ -294,7 +295,7 @@ TEST_F(MainWindow, ScanEndRecordsTheDateAndShowsWhatTheAnswerHeld) {
       // Every offer the count names is a row of the page.
       EXPECT_GT(Machine().Settings.odDrivers, 0);
       EXPECT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), Machine().Settings.odDrivers);
-      EXPECT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), static_cast<int>(OffersInShowOrder(form.DrvList()).size()));
+      EXPECT_EQ(test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid)), static_cast<int>(OffersInShowOrder(ui::TMainFormProbe::DrvList(form)).size()));
     }
   }
   DeleteFileW(report.c_str());
@@ -537,7 +538,7 @@ TEST_F(MainWindow, SavedResultsAreListedAfterARestart) {
   ASSERT_EQ(test::ShownSubPage(form.Hwnd()), 3);
   const int offers = test::GridRows(test::Ctl(form.Hwnd(), ids::kDriverGrid));
   const std::wstring saved = Machine().Vars.PTmpDir + L"\\devlist.xml";
-  SaveDevListXML(form.DrvList(), false, saved);
+  SaveDevListXML(ui::TMainFormProbe::DrvList(form), false, saved);
   FForm.reset();
   TStartSwitches sw;
   sw.Lr = true;
@@ -560,7 +561,7 @@ TEST_F(MainWindow, HidingAnOfferFromItsRowTakesItOutOfTheResultsAndTheCounts) {
   ASSERT_GE(offers, 2);
   EXPECT_EQ(Machine().Settings.odDrivers, offers);
   const std::wstring name = test::GridRowName(test::Ctl(form.Hwnd(), ids::kDriverGrid), 0);
-  const TDrvRec* shown = test::OfferOfRow(form.DrvList(), 0);
+  const TDrvRec* shown = test::OfferOfRow(ui::TMainFormProbe::DrvList(form), 0);
   ASSERT_TRUE(shown);
   ASSERT_EQ(shown->DevName, name);
   const std::wstring uid = shown->DeviceUID;
@@ -601,7 +602,7 @@ TEST_F(MainWindow, CloseGoesToTheTrayAndTheTrayBringsItBack) {
   EXPECT_TRUE(form.RestoredFromTray);
   // Explorer restarted: the icon is added again.
   SendMessageW(form.Hwnd(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
-  EXPECT_TRUE(form.TrayIconAdded());
+  EXPECT_TRUE(ui::TMainFormProbe::TrayIconAdded(form));
 }
 
 TEST_F(MainWindow, SettingsAreWrittenWhenTheSessionEnds) {
@@ -623,7 +624,7 @@ TEST_F(MainWindow, ExitFromTheTrayWhileAScanRunsStopsTheWorkerFirst) {
   SendMessageW(form.Hwnd(), WM_COMMAND, ui::kCmdTrayExit, 0);
   EXPECT_FALSE(form.Busy());
   EXPECT_FALSE(IsWindowVisible(form.Hwnd()));
-  EXPECT_FALSE(form.TrayIconAdded());
+  EXPECT_FALSE(ui::TMainFormProbe::TrayIconAdded(form));
   // The lists can go now: nothing writes them any more.
   FForm.reset();
   MSG msg;
@@ -663,7 +664,7 @@ TEST_F(MainWindow, ScheduledScanInTheTrayShowsABalloonAndNoDialog) {
     ui::TMainForm& form = Open(sw);
     if (!c.StartedInTray) SendMessageW(test::Ctl(form.Hwnd(), ids::kClose), BM_CLICK, 0, 0);
     ASSERT_FALSE(IsWindowVisible(form.Hwnd()));
-    const int balloons = form.Tray().BalloonCount();
+    const int balloons = ui::TMainFormProbe::Tray(form).BalloonCount();
     SendMessageW(form.Hwnd(), WM_TIMER, c.Timer, 0);
     ASSERT_TRUE(form.Busy());
     EXPECT_TRUE(PumpUntil([&] { return !form.Busy(); }, 120000));
@@ -671,12 +672,12 @@ TEST_F(MainWindow, ScheduledScanInTheTrayShowsABalloonAndNoDialog) {
     EXPECT_EQ(VisibleWindowsOfThisThread(), 0);
     if (c.Balloon) {
       ASSERT_GT(Machine().Settings.odDrivers, 0);
-      EXPECT_EQ(form.Tray().BalloonCount(), balloons + 1);
-      EXPECT_EQ(form.Tray().LastBalloonText(),
+      EXPECT_EQ(ui::TMainFormProbe::Tray(form).BalloonCount(), balloons + 1);
+      EXPECT_EQ(ui::TMainFormProbe::Tray(form).LastBalloonText(),
                 lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(Machine().Settings.odDrivers));
       EXPECT_EQ(test::ShownSubPage(form.Hwnd()), 3);
     } else {
-      EXPECT_EQ(form.Tray().BalloonCount(), balloons);
+      EXPECT_EQ(ui::TMainFormProbe::Tray(form).BalloonCount(), balloons);
       EXPECT_GT(Machine().Settings.LastScanDatei, 0);
     }
     FForm.reset();

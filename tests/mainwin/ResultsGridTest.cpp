@@ -13,6 +13,7 @@
 
 #include "core/text/Convert.h"
 #include "core/win/LiveCount.h"
+#include "tests/mainwin/MainProbe.h"
 #include "tests/gallery/Shot.h"
 #include "tests/mainwin/MainFind.h"
 #include "tests/mainwin/MainMachine.h"
@@ -77,14 +78,14 @@ class MainGrids : public ::testing::Test {
     env.AdjustInstallEnv = std::move(adjustInstall);
     FForm = std::make_unique<ui::TMainForm>(env);
     FForm->Start();
-    EXPECT_TRUE(PumpUntil([&] { return FForm->CountDone(); }));
+    EXPECT_TRUE(PumpUntil([&] { return ui::TMainFormProbe::CountDone(*FForm); }));
     Pump(100);
     return *FForm;
   }
 
   // The results page for these devices, in the order a scan leaves them (by show order).
   void ShowResults(const std::vector<TDrvRec>& devices) {
-    TDrvList& list = FForm->Devices();
+    TDrvList& list = ui::TMainFormProbe::Devices(*FForm);
     list.Clear();
     int offers = 0;
     for (const TDrvRec& d : devices) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "devices/FactsJob.h"
+#include "tests/mainwin/MainProbe.h"
 #include "tests/gallery/Shot.h"
 #include "tests/mainwin/MainMachine.h"
 #include "tests/support/TestSupport.h"
@@ -87,7 +88,7 @@ TEST(StartFacts, TheSplashIsUpWhileTheFactsAreGatheredAndTheOverviewShowsTheSame
     EXPECT_TRUE(test::SavePng(test::CaptureWindow(splash),
                               shots + L"\\splash-" + lang::ActiveLanguageCode() + L".png"));
 
-    ASSERT_TRUE(PumpUntil([&] { return form->CountDone(); }));
+    ASSERT_TRUE(PumpUntil([&] { return ui::TMainFormProbe::CountDone(*form); }));
     Pump(100);
     ASSERT_EQ(form->ShownPage(), 1);
     ASSERT_EQ(form->ShownSubPage(), 1);

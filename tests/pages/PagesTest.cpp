@@ -16,6 +16,7 @@
 #include "core/worker/Worker.h"
 #include "devices/DeviceModules.h"
 #include "scan/HiddenOffers.h"
+#include "tests/mainwin/MainProbe.h"
 #include "tests/gallery/Shot.h"
 #include "tests/mainwin/MainFind.h"
 #include "tests/mainwin/MainMachine.h"
@@ -118,7 +119,7 @@ class Pages : public ::testing::Test {
     FForm.reset();
     FForm = std::make_unique<ui::TMainForm>(env);
     FForm->Start();
-    EXPECT_TRUE(PumpUntil([&] { return FForm->CountDone(); }));
+    EXPECT_TRUE(PumpUntil([&] { return ui::TMainFormProbe::CountDone(*FForm); }));
     Pump(100);
     return *FForm;
   }
@@ -278,26 +279,26 @@ TEST_F(Pages, BackupTreeListsClassesAndDevicesAndShowsTheDriverUnderTheMouse) {
   TGUIDRec lonely;
   lonely.ClassGUID = L"{11111111-2222-3333-4444-555555555555}";
   lonely.ClassName = L"Lonely class";
-  form.Classes().Add(lonely);
-  TDrvRec odd = form.Devices()[1];
+  ui::TMainFormProbe::Classes(form).Add(lonely);
+  TDrvRec odd = ui::TMainFormProbe::Devices(form)[1];
   odd.DevName = L"Odd-case device";
   for (wchar_t& ch : odd.ClassGUID) ch = static_cast<wchar_t>(towlower(ch));
-  form.Devices().Add(odd);
-  TDrvRec& first = form.Devices()[1];
+  ui::TMainFormProbe::Devices(form).Add(odd);
+  TDrvRec& first = ui::TMainFormProbe::Devices(form)[1];
   first.ProviderName = L"Acme Provider";
   first.DriverVersion = L"1.2.3.4";
   first.DriverDate = L"5-6-2020";
   form.SetActivePage(3, 1, true);
   ASSERT_EQ(test::ShownPage(form.Hwnd()), 3);
   ASSERT_FALSE(form.Busy());
-  form.FillBackupTree();
+  ui::TMainFormProbe::FillBackupTree(form);
   HWND tree = test::Ctl(form.Hwnd(), ids::kDeviceTree);
   std::vector<TNode> nodes;
   WalkTree(tree, TreeView_GetRoot(tree), 0, nodes);
   ASSERT_FALSE(nodes.empty());
   EXPECT_EQ(nodes[0].Text, Machine().Info.SysUserName);
-  const TGUIDList& classes = form.Classes();
-  const TDrvList& devices = form.Devices();
+  const TGUIDList& classes = ui::TMainFormProbe::Classes(form);
+  const TDrvList& devices = ui::TMainFormProbe::Devices(form);
   int classNodes = 0, deviceNodes = 0;
   for (const TNode& n : nodes) (n.Level == 1 ? classNodes : n.Level == 2 ? deviceNodes : classNodes) += n.Level > 0;
   EXPECT_EQ(classNodes, classes.Count());

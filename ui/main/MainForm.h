@@ -82,6 +82,8 @@ struct TMainEnv {
   TLauncher* Launcher = nullptr;
 };
 
+class TMainFormProbe;
+
 class TMainForm : public TForm, public TScanView, public TDevListView, public TPageHost {
  public:
   explicit TMainForm(const TMainEnv& env);
@@ -123,18 +125,9 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
 
   // Busy guard of the shared lists: true while a scan or a device-list build runs.
   bool Busy() const override { return FScanThreadWork; }
-  const TDrvList& DrvList() const { return FDrvList; }
-  // The device count at the start has ended (the first page is shown then).
-  bool CountDone() const { return FCountDone; }
   // Which page is in front (1 updates ... 5 settings) and which sub-page the first one holds.
   int ShownSubPage() const { return UpdPgControl.ActivePage() + 1; }
   int ShownPage() const { return PgControl.ActivePage() + 1; }
-  bool TrayIconAdded() const { return FTray.Added(); }
-  const TTrayIcon& Tray() const { return FTray; }
-  // The shared lists as a test arranges them between workers, and the tree built from them.
-  TDrvList& Devices() { return FDrvList; }
-  TGUIDList& Classes() { return FGuidList; }
-  void FillBackupTree() { FBackupPage.Fill(FListGeneration); }
 
   // TPageHost
   TSettings& Settings() override { return FSettings; }
@@ -178,6 +171,8 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   bool CanClose() override;
 
  private:
+  // The window tests' view of the start-up count, the tray record and the shared lists.
+  friend class TMainFormProbe;
   // Building (MainForm.cpp).
   void BuildHeader();
   void BuildFooter();

@@ -1,16 +1,7 @@
 // The driver request page: asking the driver service for a driver the scan did not find (the
 // exchange that sends it is RequestSend.cpp).
-#include "core/DebugLog.h"
-#include "core/FileUtil.h"
-#include "scan/AnswerMerge.h"
-#include "service/PacketPipeline.h"
-#include "service/RequestMessages.h"
-#include "service/formats/RequestText.h"
-#include "ui/dialogs/InfoForm.h"
-#include "ui/dialogs/WaitForm.h"
 #include "ui/lang/Lang.h"
 #include "ui/main/ControlIds.h"
-#include "ui/main/MainForm.h"
 #include "ui/main/RequestPage.h"
 
 namespace zel::ui {
