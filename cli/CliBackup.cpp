@@ -60,14 +60,7 @@ int RunBackup(const TParsedArgs& args) {
 
   TDrvList devices;
   TGUIDList classes;
-  std::wstring level;
-  TPlainDevListView listView;
-  try {
-    BuildDevList(devices, classes, level, listView);
-  } catch (const EOSError& e) {
-    Err(L"zelcli: the inventory failed at step " + level + L": " + e.Text() + L"\r\n");
-    return kExitLocalFailure;
-  }
+  if (!TakeInventory(devices, classes)) return kExitLocalFailure;
 
   TBackupEnv env;
   env.DrvList = &devices;

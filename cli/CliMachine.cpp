@@ -4,6 +4,7 @@
 
 #include "core/DebugLog.h"
 #include "core/Startup.h"
+#include "core/win/Error.h"
 #include "devices/DeviceModules.h"
 #include "service/HttpProxy.h"
 
@@ -47,6 +48,18 @@ void PrepareMachine(TCliMachine& m, const TParsedArgs& args) {
   if (!service.empty()) m.Settings.ScanAPIHost = service;
   if (args.Has(kProxyOption.Name)) UseProxyForThisRun(m.Settings, args.Value(kProxyOption.Name));
   GetSysInfo(m.Info, m.Vars);
+}
+
+bool TakeInventory(TDrvList& devices, TGUIDList& classes) {
+  std::wstring level;
+  TPlainDevListView listView;
+  try {
+    BuildDevList(devices, classes, level, listView);
+  } catch (const EOSError& e) {
+    Err(L"zelcli: the inventory failed at step " + level + L": " + e.Text() + L"\r\n");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zel::cli

@@ -4,6 +4,7 @@
 #include "cli/CliCommands.h"
 #include "core/Settings.h"
 #include "core/SysVars.h"
+#include "devices/DevEnum.h"
 #include "devices/SysInfo.h"
 
 namespace zel::cli {
@@ -19,5 +20,9 @@ struct TCliMachine {
 // (that proxy instead of the stored one, for this run). Raises
 // EProtectedResourceError when the constants are missing.
 void PrepareMachine(TCliMachine& m, const TParsedArgs& args);
+
+// The machine's devices and classes for a command that works on them; false, with the failing
+// step printed, when the inventory failed (the command then ends with kExitLocalFailure).
+bool TakeInventory(TDrvList& devices, TGUIDList& classes);
 
 }  // namespace zel::cli

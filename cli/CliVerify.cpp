@@ -63,14 +63,7 @@ int RunVerify(const TParsedArgs& args) {
   PrepareMachine(m, args);
   TDrvList devices;
   TGUIDList classes;
-  std::wstring level;
-  TPlainDevListView listView;
-  try {
-    BuildDevList(devices, classes, level, listView);
-  } catch (const EOSError& e) {
-    Err(L"zelcli: the inventory failed at step " + level + L": " + e.Text() + L"\r\n");
-    return kExitLocalFailure;
-  }
+  if (!TakeInventory(devices, classes)) return kExitLocalFailure;
   int index = FindDrvIndex(devices, uids[0]);
   if (index < 1) {
     Err(L"zelcli: no present device has the id " + uids[0] + L"\r\n");
