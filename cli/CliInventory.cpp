@@ -13,14 +13,7 @@ int RunInventory(const TParsedArgs& args) {
   Out(SysInfoReport(m.Info));
   TDrvList devices;
   TGUIDList classes;
-  std::wstring level;
-  TPlainDevListView view;
-  try {
-    BuildDevList(devices, classes, level, view);
-  } catch (const EOSError& e) {
-    Err(L"zelcli: the inventory failed at step " + level + L": " + e.Text() + L"\r\n");
-    return kExitLocalFailure;
-  }
+  if (!TakeInventory(devices, classes)) return kExitLocalFailure;
   Out(InventoryReport(devices, classes));
   return kExitOk;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/win/CatalogTrust.h"
+#include "core/win/File.h"
 #include "install/backup/formats/BackupRules.h"
 #include "install/formats/SafeNames.h"
 #include "install/formats/ZipReader.h"
@@ -50,14 +51,6 @@ class THandleSource : public TZipSource {
 THandle OpenHeld(const std::wstring& path) {
   return THandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-}
-
-bool ReadAll(HANDLE h, uint64_t limit, std::string& out) {
-  THandleSource s(h);
-  uint64_t size = s.Size();
-  if (size > limit) return false;
-  out.assign(static_cast<size_t>(size), '\0');
-  return size == 0 || s.ReadAt(0, &out[0], out.size());
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -116,7 +109,7 @@ TVerifyOutcome VerifyPackage(const TVerifyRequest& r) {
   TVerifyOutcome o;
   THandle infFile = OpenHeld(r.InfPath);
   std::string infBytes;
-  if (!infFile.IsValid() || !ReadAll(infFile.Get(), kMaxInfSize, infBytes))
+  if (!infFile.IsValid() || ReadWhole(infFile.Get(), kMaxInfSize, infBytes) != TReadWhole::Ok)
     return Refuse(o, TVerifyVerdict::Unreadable, L"the INF cannot be read: " + r.InfPath);
   THandleSource infSource(infFile.Get());
   TMemberDigests infDigests = MemberDigests(infSource);
@@ -165,7 +158,7 @@ TVerifyOutcome VerifyPackage(const TVerifyRequest& r) {
   if (!catFile.IsValid())
     return Refuse(o, TVerifyVerdict::NotSigned, L"the catalog " + catName + L" is not in the package");
   std::string catBytes;
-  if (!ReadAll(catFile.Get(), kMaxCatalogSize, catBytes))
+  if (ReadWhole(catFile.Get(), kMaxCatalogSize, catBytes) != TReadWhole::Ok)
     return Refuse(o, TVerifyVerdict::BadSignature, L"the catalog cannot be read");
   o.Held.push_back(std::move(catFile));
   TSignatureCheck sig =
