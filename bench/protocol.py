@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The protocol every benchmark runs under (see bench/README.md).
 
-    protocol.py [--prefix WINEPREFIX] [--state BENCH_STATE] [--own PID]... -- COMMAND...
+    protocol.py [--prefix WINEPREFIX] [--state BENCH_STATE] [--own PID]... [--spread] -- COMMAND...
     protocol.py median VALUE...
 
 Prints the machine's one-minute load average before the benchmark's work, runs COMMAND in a
@@ -17,6 +17,15 @@ busy ends near 1), so the end is judged by the others' use: the machine's busy t
 bench's Xvfb (its pid file in BENCH_STATE), the wineserver of WINEPREFIX (the one working in that
 prefix's server folder) and each --own PID (a local service the benchmark talks to) -- sampled
 every quarter second.
+
+The benchmark's processes (COMMAND's session, the bench's Xvfb and wineserver, each --own PID)
+run on one core, the last (ZEL_BENCH_CORE=N chooses another): every Wine call that asks the
+wineserver is a round trip between two processes, and on a machine whose idle cores wake slowly
+a round trip between two cores costs many times one on the same core -- the bare device walk
+took 0.6-1.0 s across the two cores of the virtual machine these benchmarks were written on and
+70-100 ms on one. Both sides of a ratio pay that wake-up alike, but it swamps the work being
+compared and varies from pass to pass. --spread (or ZEL_BENCH_SPREAD=1) leaves the processes on
+every core, as the machine schedules them.
 """
 import os
 import re
@@ -71,7 +80,8 @@ def wineserver_pid(prefix):
         try:
             if os.readlink("/proc/%s/cwd" % name).endswith(folder):
                 with open("/proc/%s/comm" % name) as f:
-                    if f.read().strip() == "wineserver":
+                    # "wineserver64" on a 64-bit Wine
+                    if f.read().strip().startswith("wineserver"):
                         return int(name)
         except OSError:
             continue
@@ -130,12 +140,31 @@ class TOwnCpu:
             return sum(self.last[p] - self.first[p] for p in self.last)
 
 
-def run(prefix, state, extra, command):
+def pin(pids, cores):
+    for pid in pids:
+        try:
+            os.sched_setaffinity(pid, cores)
+        except OSError:
+            pass
+
+
+def run(prefix, state, extra, command, spread):
     load_start = load_average()
     print("load at start: %.2f (%d cores; quiet up to %.2f)" % (load_start, CORES, QUARTER), flush=True)
     own = TOwnCpu(prefix, state, extra)
+    every = os.sched_getaffinity(0)
+    core = None
+    if not spread and len(every) > 1:
+        core = int(os.environ.get("ZEL_BENCH_CORE", max(every)))
+        if core not in every:
+            core = max(every)
+        pin(own.fixed, {core})
+        print("the benchmark's processes run on core %d of %d (--spread: on every core)" % (core, CORES))
+    else:
+        print("the benchmark's processes run on every core, as the machine schedules them")
     busy0, total0 = machine_jiffies()
-    proc = subprocess.Popen(command, stdout=subprocess.PIPE, start_new_session=True)
+    proc = subprocess.Popen(command, stdout=subprocess.PIPE, start_new_session=True,
+                            preexec_fn=(lambda: os.sched_setaffinity(0, {core})) if core is not None else None)
     own.session = proc.pid
     watcher = threading.Thread(target=own.watch, daemon=True)
     watcher.start()
@@ -146,6 +175,8 @@ def run(prefix, state, extra, command):
         raise
     own.sample()
     own.done.set()
+    if core is not None:
+        pin(own.fixed, every)
     busy1, total1 = machine_jiffies()
     load_end = load_average()
     wall = (total1 - total0) / CORES / HZ
@@ -175,11 +206,14 @@ def main(argv):
         return 0
     prefix = state = None
     extra = []
+    spread = os.environ.get("ZEL_BENCH_SPREAD") == "1"
     while argv and argv[0] != "--":
         if argv[0] == "--prefix":
             prefix, argv = argv[1], argv[2:]
         elif argv[0] == "--state":
             state, argv = argv[1], argv[2:]
+        elif argv[0] == "--spread":
+            spread, argv = True, argv[1:]
         elif argv[0] == "--own":
             extra.append(int(argv[1]))
             argv = argv[2:]
@@ -189,7 +223,7 @@ def main(argv):
     if not argv[1:]:
         print(__doc__, file=sys.stderr)
         return 2
-    return run(prefix, state, extra, argv[1:])
+    return run(prefix, state, extra, argv[1:], spread)
 
 
 if __name__ == "__main__":

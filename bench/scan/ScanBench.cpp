@@ -56,6 +56,12 @@ size_t BarePost(const std::wstring& url, const std::string& body) {
   return total;
 }
 
+// A marker a traced wineserver shows: the creation of a named event.
+void Mark(const wchar_t* name) {
+  HANDLE e = CreateEventW(nullptr, FALSE, FALSE, name);
+  if (e) CloseHandle(e);
+}
+
 class TQuietView : public TScanView {
  public:
   std::wstring Text(const std::wstring& id) override { return id; }
@@ -127,6 +133,26 @@ int Run(const std::wstring& url, const std::wstring& keyBlob, int passes) {
   std::wstring address = BuildApiURL(ApiUrlInputsFrom(settings, vars, env.Store), kApiKindScan, false);
   size_t answer = BarePost(address, body);
 
+  if (passes < 0) {
+    // One step each between markers, for a traced run (a wineserver started with -d1): the
+    // wineserver requests between two markers are what the step asks of the server.
+    Mark(L"zel-step-floor-walk");
+    FloorPass();
+    Mark(L"zel-step-floor-post");
+    BarePost(address, body);
+    Mark(L"zel-step-scan");
+    scanOnce();
+    Mark(L"zel-step-builddevlist");
+    {
+      TDrvList d;
+      TGUIDList c;
+      std::wstring level;
+      TPlainDevListView plain;
+      zel::BuildDevList(d, c, level, plain);
+    }
+    Mark(L"zel-step-end");
+    return 0;
+  }
   std::vector<double> floorTimes, scanTimes;
   for (int i = 0; i < passes; ++i) {
     double t0 = Seconds();
@@ -140,8 +166,9 @@ int Run(const std::wstring& url, const std::wstring& keyBlob, int passes) {
     std::printf("pass %d: floor %.2f ms, scan %.2f ms\n", i, (t1 - t0) * 1000, (t2 - t1) * 1000);
   }
   // Where the scan's time goes, interleaved like the passes: the inventory, the request text,
-  // its encoding, and the whole exchange through the service client (its own post).
-  std::vector<double> walkTimes, textTimes, encodeTimes, sendTimes;
+  // its encoding, and the whole exchange through the service client (which encodes again and
+  // posts), beside the floor's two steps.
+  std::vector<double> walkTimes, textTimes, encodeTimes, sendTimes, floorWalkTimes, floorPostTimes;
   for (int i = 0; i < passes; ++i) {
     TDrvList d;
     TGUIDList c;
@@ -160,6 +187,12 @@ int Run(const std::wstring& url, const std::wstring& keyBlob, int passes) {
     TErrInfo err;
     ClientDataSend(env.Packet, ApiUrlInputsFrom(settings, vars, env.Store), kApiKindScan, text, false, got, err);
     double t4 = Seconds();
+    FloorPass();
+    double t5 = Seconds();
+    BarePost(address, body);
+    double t6 = Seconds();
+    floorWalkTimes.push_back(t5 - t4);
+    floorPostTimes.push_back(t6 - t5);
     walkTimes.push_back(t1 - t0);
     textTimes.push_back(t2 - t1);
     encodeTimes.push_back(t3 - t2);
@@ -171,6 +204,8 @@ int Run(const std::wstring& url, const std::wstring& keyBlob, int passes) {
               "client exchange %.2f ms (medians)\n",
               Median(walkTimes) * 1000, Median(textTimes) * 1000, Median(encodeTimes) * 1000,
               Median(sendTimes) * 1000);
+  std::printf("share of the floor: bare walk %.2f ms, bare post %.2f ms (medians)\n",
+              Median(floorWalkTimes) * 1000, Median(floorPostTimes) * 1000);
   double floorTime = Median(floorTimes), scanTime = Median(scanTimes);
   std::printf("devices: %d in %d classes, posted %zu bytes, answer %zu bytes, passes: %d\n",
               devices.Count(), classes.Count(), body.size(), answer, passes);
@@ -188,7 +223,8 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   try {
-    return zel::bench::Run(argv[1], argv[2], argc > 3 ? std::max(5, _wtoi(argv[3])) : 10);
+    const bool trace = argc > 3 && std::wstring(argv[3]) == L"trace";
+    return zel::bench::Run(argv[1], argv[2], trace ? -1 : argc > 3 ? std::max(5, _wtoi(argv[3])) : 10);
   } catch (const zel::EOSError& e) {
     std::printf("bench_scan: %ls\n", e.Text().c_str());
     return 1;
