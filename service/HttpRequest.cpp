@@ -185,17 +185,35 @@ class TBodyJob {
     {
       TLocked lock(FLock);
       waiting = FQueue.empty() && !FDone;
+      FTakerWaits = waiting;
     }
     if (waiting && FSignal.IsValid()) WaitForSingleObject(FSignal.Get(), ms);
-    TLocked lock(FLock);
-    out.append(FQueue);
-    FQueue.clear();
-    ended = FEnded;
-    return FDone;
+    bool wake;
+    bool done;
+    {
+      TLocked lock(FLock);
+      FTakerWaits = false;
+      // The queue's buffer changes hands instead of being copied: a download moves every byte
+      // through here.
+      if (out.empty())
+        out.swap(FQueue);
+      else
+        out.append(FQueue);
+      FQueue.clear();
+      ended = FEnded;
+      done = FDone;
+      wake = FReaderWaits;
+      FReaderWaits = false;
+    }
+    if (wake && FRoom.IsValid()) SetEvent(FRoom.Get());
+    return done;
   }
 
   // The caller is done with the body: the thread stops after its current read.
-  void Stop() { InterlockedExchange(&FStop, 1); }
+  void Stop() {
+    InterlockedExchange(&FStop, 1);
+    if (FRoom.IsValid()) SetEvent(FRoom.Get());
+  }
 
   void Release() {
     if (InterlockedDecrement(&FRefs) == 0) delete this;
@@ -211,9 +229,20 @@ class TBodyJob {
     return 0;
   }
 
-  size_t Queued() {
-    TLocked lock(FLock);
-    return FQueue.size();
+  // Waits while the caller is a bounded amount behind. Each side wakes the other only when
+  // that one waits: under Wine every signal is a round trip to the server.
+  void WaitForRoom() {
+    for (;;) {
+      {
+        TLocked lock(FLock);
+        FReaderWaits = FQueue.size() >= kQueueLimit && FStop == 0;
+        if (!FReaderWaits) return;
+      }
+      if (FRoom.IsValid())
+        WaitForSingleObject(FRoom.Get(), kRoomPollMs);
+      else
+        Sleep(5);
+    }
   }
 
   void Read() {
@@ -226,7 +255,7 @@ class TBodyJob {
     bool streaming = false;
     while (FStop == 0) {
       // A bounded amount ahead of the caller.
-      while (Queued() >= kQueueLimit && FStop == 0) Sleep(5);
+      WaitForRoom();
       DWORD available = 0;
       bool queried = false;
       for (int tries = 1; tries <= kAttempts && FStop == 0 && !streaming; ++tries) {
@@ -253,11 +282,14 @@ class TBodyJob {
         break;
       }
       streaming = got == kBufferSize && GetTickCount() - started < kStreamingReadMs;
+      bool wake;
       {
         TLocked lock(FLock);
         FQueue.append(buf.data(), got);
+        wake = FTakerWaits;
+        FTakerWaits = false;
       }
-      if (FSignal.IsValid()) SetEvent(FSignal.Get());
+      if (wake && FSignal.IsValid()) SetEvent(FSignal.Get());
     }
     {
       TLocked lock(FLock);
@@ -268,6 +300,8 @@ class TBodyJob {
   }
 
   static constexpr size_t kQueueLimit = 16 * kBufferSize;
+  // A stop signals the room too; the poll only bounds a wait whose signal was missed.
+  static constexpr DWORD kRoomPollMs = 200;
   static constexpr DWORD kStreamingBytes = 4096;
   static constexpr DWORD kStreamingReadMs = 1000;
 
@@ -275,11 +309,14 @@ class TBodyJob {
   volatile LONG FStop = 0;
   // Closed in reverse: the request first, the root last, as the chain was opened.
   TInetHandle FRoot, FConnection, FRequest;
-  THandle FSignal;
+  THandle FSignal;  // bytes or the end, for a waiting caller
+  THandle FRoom{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // room, for a waiting reader
   TCriticalSection FLock;
   std::string FQueue;
   bool FDone = false;
   bool FEnded = false;
+  bool FTakerWaits = false;
+  bool FReaderWaits = false;
 };
 
 // Closing a request whose body was not read can block while WinINet drains it: a refused
