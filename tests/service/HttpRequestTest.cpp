@@ -277,6 +277,29 @@ TEST(HttpRequest, TerminateKeepsWhatArrivedForTheNextRun) {
   EXPECT_EQ(test::ReadFileBytes(file), archive.Body);
 }
 
+// A caller slower than the network: the reader runs its bounded amount ahead, waits for room,
+// and every byte still reaches the file once, in order.
+TEST(HttpRequest, SlowCallerGetsEveryByteThroughAFullQueue) {
+  test::TTempDir dir;
+  const std::wstring file = dir.File(L"drv.zip");
+  TArchiveServer archive;
+  archive.Body = Pattern(5u << 20);  // several times the reader's lead
+  TLocalHttpServer server(std::ref(archive));
+
+  int calls = 0;
+  uint64_t lastRead = 0;
+  bool ordered = true;
+  Download(server, file, [&](THTTPRequest&, uint64_t read, uint64_t) {
+    ordered = ordered && read > lastRead;
+    lastRead = read;
+    if (++calls <= 6) Sleep(150);
+  });
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(lastRead, archive.Body.size());
+  EXPECT_FALSE(test::FileExists(file + L".part"));
+  EXPECT_EQ(test::ReadFileBytes(file), archive.Body);
+}
+
 // The server ending the body is all the completeness an answer without a length can show.
 TEST(HttpRequest, DownloadWithoutContentLengthIsCompleteWhenTheServerEndsIt) {
   test::TTempDir dir;
