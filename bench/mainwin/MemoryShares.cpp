@@ -31,7 +31,7 @@ void Step(const char* name) {
   PROCESS_MEMORY_COUNTERS now = {};
   now.cb = sizeof now;
   GetProcessMemoryInfo(GetCurrentProcess(), &now, sizeof now);
-  std::printf("%-34s private %6.1f MB (+%5.1f)  working set %6.1f MB (+%5.1f)  pictures %5.2f MB\n", name,
+  std::printf("%-20s private %5.1f MB (+%4.1f)  working set %5.1f MB (+%4.1f)  pictures %4.2f MB\n", name,
               now.PagefileUsage / 1048576.0, (double(now.PagefileUsage) - double(gLast.PagefileUsage)) / 1048576.0,
               now.WorkingSetSize / 1048576.0,
               (double(now.WorkingSetSize) - double(gLast.WorkingSetSize)) / 1048576.0,
