@@ -615,6 +615,7 @@ TEST_F(MainWindow, ShownFromTheTrayItLooksAsBefore) {
     int Page, SubPage;
     const wchar_t* Name;
   } pages[] = {{1, 1, L"overview"}, {4, 1, L"tools"}, {5, 1, L"settings"}};
+  test::TImage overview;
   for (const auto& page : pages) {
     SCOPED_TRACE(std::string(page.Name, page.Name + wcslen(page.Name)));
     form.SetActivePage(page.Page, page.SubPage, true);
@@ -622,6 +623,7 @@ TEST_F(MainWindow, ShownFromTheTrayItLooksAsBefore) {
     RedrawWindow(form.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Pump(100);
     const test::TImage before = test::CaptureWindow(form.Hwnd());
+    if (page.Page == 1) overview = before;
     ASSERT_GT(ui::DecodedResourcePictureBytes(), 0u);
     for (int quick = 0; quick < 3; ++quick) {
       SendMessageW(test::Ctl(form.Hwnd(), ids::kClose), BM_CLICK, 0, 0);
@@ -645,6 +647,15 @@ TEST_F(MainWindow, ShownFromTheTrayItLooksAsBefore) {
       test::SavePng(after, dir + L"\\mainwin-tray-after-" + page.Name + L".png");
     }
   }
+  // Started in the notification area ("/ot"), the window holds no pictures until first shown.
+  TStartSwitches inTray;
+  inTray.Ot = true;
+  ui::TMainForm& hidden = Open(inTray);
+  ASSERT_FALSE(IsWindowVisible(hidden.Hwnd()));
+  EXPECT_EQ(ui::DecodedResourcePictureBytes(), 0u);
+  SendMessageW(hidden.Hwnd(), WM_COMMAND, ui::kCmdTrayShow, 0);
+  Pump(200);
+  EXPECT_TRUE(overview.Pixels == test::CaptureWindow(hidden.Hwnd()).Pixels);
 }
 
 TEST_F(MainWindow, SettingsAreWrittenWhenTheSessionEnds) {
