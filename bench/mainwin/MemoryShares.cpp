@@ -1,7 +1,8 @@
 // What the windowed program holds, step by step through its start in this process: the private
 // bytes and the working set after each step, and what each step added. The steps are those of
 // the program's start (the languages, the splash, the main window with its pages and dialogs,
-// the device count and the overview), then the window closed to the notification area.
+// the device count and the overview), then the window closed to the notification area, shown
+// again from the tray and closed again. Beside each step: the decoded resource pictures held.
 //   bench_mainwin_memory
 #include <windows.h>
 #include <psapi.h>
@@ -20,6 +21,7 @@
 #include "ui/lang/Lang.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/SplashForm.h"
+#include "ui/widgets/Picture.h"
 
 namespace {
 
@@ -29,10 +31,11 @@ void Step(const char* name) {
   PROCESS_MEMORY_COUNTERS now = {};
   now.cb = sizeof now;
   GetProcessMemoryInfo(GetCurrentProcess(), &now, sizeof now);
-  std::printf("%-34s private %6.1f MB (+%5.1f)  working set %6.1f MB (+%5.1f)\n", name,
+  std::printf("%-20s private %5.1f MB (+%4.1f)  working set %5.1f MB (+%4.1f)  pictures %4.2f MB\n", name,
               now.PagefileUsage / 1048576.0, (double(now.PagefileUsage) - double(gLast.PagefileUsage)) / 1048576.0,
               now.WorkingSetSize / 1048576.0,
-              (double(now.WorkingSetSize) - double(gLast.WorkingSetSize)) / 1048576.0);
+              (double(now.WorkingSetSize) - double(gLast.WorkingSetSize)) / 1048576.0,
+              zel::ui::DecodedResourcePictureBytes() / 1048576.0);
   gLast = now;
 }
 
@@ -88,6 +91,12 @@ int wmain() {
   PostMessageW(form->Hwnd(), WM_CLOSE, 0, 0);
   Pump(2000);
   Step("closed to the tray");
+  PostMessageW(form->Hwnd(), WM_COMMAND, ui::kCmdTrayShow, 0);
+  Pump(1000);
+  Step("shown again");
+  PostMessageW(form->Hwnd(), WM_CLOSE, 0, 0);
+  Pump(2000);
+  Step("closed again");
   form.reset();
   ui::DestroyDialogs();
   return 0;

@@ -85,6 +85,26 @@ TEST(LangData, FaultyLinesAreNamedAndTheRestIsKept) {
   EXPECT_EQ(*p.Table.Find(3, L"M", L"ok"), L"ja");
 }
 
+// The program decodes only the languages it shows: the others' lines are passed over, faults and
+// all, while a faulty @language line still counts (it decides whose lines follow).
+TEST(LangData, ReadsOnlyTheLanguagesAsked) {
+  const std::string text = std::string(kSample) +
+                           "@language 3 de\n[Messages]\nstrrsStepOf = Schritt [NUM] von 3\nbroken\n"
+                           "@language 5 es\n[Messages]\nx = y\n"
+                           "@language 17 ja\n[Messages]\nstrrsStepOf = [NUM]\nalso broken\n";
+  TLangParse p = ParseLangData(text, LangBit(1) | LangBit(17));
+  EXPECT_TRUE(p.Table.HasLanguage(1));
+  EXPECT_TRUE(p.Table.HasLanguage(17));
+  for (int skipped : {3, 18}) EXPECT_FALSE(p.Table.HasLanguage(skipped)) << skipped;
+  EXPECT_EQ(*p.Table.Find(1, L"TInfoForm", L"Lead.Caption"), L"  indented");
+  EXPECT_EQ(*p.Table.Find(17, L"Messages", L"strrsStepOf"), L"[NUM]");
+  ASSERT_EQ(p.Issues.size(), 2u);
+  EXPECT_EQ(p.Issues[0].Line, 17);  // language 5 has the code fr
+  EXPECT_EQ(p.Issues[1].Line, 23);  // language 17's broken line; language 3's is not read
+  // All languages by default, as the build's check reads them.
+  EXPECT_EQ(ParseLangData(text).Issues.size(), 3u);
+}
+
 TEST(LangData, Utf8DecodingReplacesMalformedBytes) {
   struct {
     std::string Bytes;

@@ -214,6 +214,26 @@ TEST_F(LangOverride, TextFileReplacesOnlyWhatItNamesAndRefreshesWindows) {
   EXPECT_EQ(Msg(L"strrsWarning"), L"Warning");
 }
 
+// Languages are decoded when chosen: a translator's texts for another language, or for one left
+// and chosen again, must still be there.
+TEST_F(LangOverride, TextsOfTheFileOutliveChangesOfLanguage) {
+  test::WriteFileBytes(FDir.File(L"forms.sil"),
+                       "@language 3 de\n[Messages]\nstrrsError = Fehlermeldung\n"
+                       "@language 1 en\n[TInfoForm]\nBtnOK.Caption = Fine\n");
+  EXPECT_EQ(LoadOverrideFiles(Dir()), L"");
+  EXPECT_EQ(Text(L"TInfoForm", L"BtnOK.Caption"), L"Fine");
+  ASSERT_TRUE(SetActiveLanguage(3));
+  EXPECT_EQ(Msg(L"strrsError"), L"Fehlermeldung");
+  EXPECT_EQ(Text(L"TInfoForm", L"BtnRetry.Caption"), L"Wiederholen");
+  EXPECT_EQ(Text(L"TInfoForm", L"BtnOK.Caption"), L"Fine");  // language 1's, as the fallback
+  ASSERT_TRUE(SetActiveLanguage(1));
+  EXPECT_EQ(Text(L"TInfoForm", L"BtnOK.Caption"), L"Fine");
+  EXPECT_EQ(Msg(L"strrsError"), L"Error");
+  // New data replaces the file's texts too.
+  LoadLangText(kSmall);
+  EXPECT_EQ(Text(L"TInfoForm", L"BtnOK.Caption"), L"OK");
+}
+
 TEST_F(LangOverride, BinaryNameIsPreferred) {
   test::WriteFileBytes(FDir.File(L"forms.sib"), "@language 1 en\n[Messages]\nstrrsError = B\n");
   test::WriteFileBytes(FDir.File(L"forms.sil"), "@language 1 en\n[Messages]\nstrrsError = L\n");

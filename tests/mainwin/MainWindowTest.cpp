@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "scan/HiddenOffers.h"
 #include "ui/main/MainForm.h"
 #include "ui/widgets/Fonts.h"
+#include "ui/widgets/Picture.h"
 #include "ui/widgets/Window.h"
 
 namespace zel {
@@ -603,6 +605,57 @@ TEST_F(MainWindow, CloseGoesToTheTrayAndTheTrayBringsItBack) {
   // Explorer restarted: the icon is added again.
   SendMessageW(form.Hwnd(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
   EXPECT_TRUE(ui::TMainFormProbe::TrayIconAdded(form));
+}
+
+// Hidden to the tray the window lets go of its pictures; shown again it looks as it did, also
+// when hide and show follow each other without a paint between them.
+TEST_F(MainWindow, ShownFromTheTrayItLooksAsBefore) {
+  ui::TMainForm& form = Open();
+  struct {
+    int Page, SubPage;
+    const wchar_t* Name;
+  } pages[] = {{1, 1, L"overview"}, {4, 1, L"tools"}, {5, 1, L"settings"}};
+  test::TImage overview;
+  for (const auto& page : pages) {
+    SCOPED_TRACE(std::string(page.Name, page.Name + wcslen(page.Name)));
+    form.SetActivePage(page.Page, page.SubPage, true);
+    Pump(100);
+    RedrawWindow(form.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump(100);
+    const test::TImage before = test::CaptureWindow(form.Hwnd());
+    if (page.Page == 1) overview = before;
+    ASSERT_GT(ui::DecodedResourcePictureBytes(), 0u);
+    for (int quick = 0; quick < 3; ++quick) {
+      SendMessageW(test::Ctl(form.Hwnd(), ids::kClose), BM_CLICK, 0, 0);
+      SendMessageW(form.Hwnd(), WM_COMMAND, ui::kCmdTrayShow, 0);
+    }
+    SendMessageW(test::Ctl(form.Hwnd(), ids::kClose), BM_CLICK, 0, 0);
+    ASSERT_FALSE(IsWindowVisible(form.Hwnd()));
+    EXPECT_EQ(ui::DecodedResourcePictureBytes(), 0u);
+    SendMessageW(form.Hwnd(), WM_COMMAND, ui::kCmdTrayShow, 0);
+    Pump(200);
+    const test::TImage after = test::CaptureWindow(form.Hwnd());
+    ASSERT_EQ(after.Width, before.Width);
+    ASSERT_EQ(after.Height, before.Height);
+    size_t differ = 0;
+    for (size_t i = 0; i < before.Pixels.size(); ++i) differ += before.Pixels[i] != after.Pixels[i];
+    EXPECT_EQ(differ, 0u);
+    if (differ) {
+      const std::wstring dir = test::EnvPath(L"ZEL_SCREENSHOTS");
+      CreateDirectoryW(dir.c_str(), nullptr);
+      test::SavePng(before, dir + L"\\mainwin-tray-before-" + page.Name + L".png");
+      test::SavePng(after, dir + L"\\mainwin-tray-after-" + page.Name + L".png");
+    }
+  }
+  // Started in the notification area ("/ot"), the window holds no pictures until first shown.
+  TStartSwitches inTray;
+  inTray.Ot = true;
+  ui::TMainForm& hidden = Open(inTray);
+  ASSERT_FALSE(IsWindowVisible(hidden.Hwnd()));
+  EXPECT_EQ(ui::DecodedResourcePictureBytes(), 0u);
+  SendMessageW(hidden.Hwnd(), WM_COMMAND, ui::kCmdTrayShow, 0);
+  Pump(200);
+  EXPECT_TRUE(overview.Pixels == test::CaptureWindow(hidden.Hwnd()).Pixels);
 }
 
 TEST_F(MainWindow, SettingsAreWrittenWhenTheSessionEnds) {

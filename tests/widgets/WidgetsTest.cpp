@@ -1,5 +1,6 @@
 // The widgets driven by real window messages on the bench's display.
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "WidgetTestKit.h"
 #include "core/DebugLog.h"
@@ -49,6 +50,55 @@ TEST(Picture, MissingOrBrokenPictureIsEmptyAndLogged) {
   ASSERT_TRUE(box.Create(host.Hwnd(), 0, 0, 20, 20, L"no_such_picture"));
   EXPECT_TRUE(box.Picture().Empty());
   EXPECT_EQ(0xFFFFFFu, test::TRender(box.Hwnd()).Pixel(5, 5));
+}
+
+std::vector<DWORD> AllPixels(HWND window) {
+  test::TRender render(window);
+  std::vector<DWORD> pixels;
+  for (int y = 0; y < render.Height(); ++y)
+    for (int x = 0; x < render.Width(); ++x) pixels.push_back(render.Pixel(x, y));
+  return pixels;
+}
+
+// The program lets go of its resource pictures while hidden to the notification area: each comes
+// back from the program's file, unchanged, on its next use, however often that repeats.
+TEST(Picture, ReleasedResourcePicturesComeBackUnchanged) {
+  test::THost host;
+  TPictureBox box;
+  ASSERT_TRUE(box.Create(host.Hwnd(), 0, 0, 40, 20, L"btn_test_na"));
+  TSkinButton button;
+  ASSERT_TRUE(button.Create(host.Hwnd(), 0, 30, 0, 0, L"btn_test", L"Scan"));
+  TPicture moved = LoadGifResource(L"TEX_FORE");
+  TPicture texture = std::move(moved);  // the picture moves; its release must follow it
+  const std::vector<DWORD> boxBefore = AllPixels(box.Hwnd()), buttonBefore = AllPixels(button.Hwnd());
+  ASSERT_EQ(kBlue, boxBefore[3 * 40 + 3]);
+  EXPECT_GT(DecodedResourcePictureBytes(), 0u);
+
+  for (int round = 0; round < 3; ++round) {
+    ReleaseResourcePictures();
+    ReleaseResourcePictures();  // twice without a use in between
+    EXPECT_EQ(0u, DecodedResourcePictureBytes());
+    EXPECT_FALSE(box.Picture().Decoded());
+    EXPECT_FALSE(texture.Decoded());
+    // Sizes stay known for layout without decoding.
+    EXPECT_EQ(40, box.Picture().Width());
+    EXPECT_EQ(20, box.Picture().Height());
+    EXPECT_FALSE(box.Picture().Empty());
+    EXPECT_EQ(boxBefore, AllPixels(box.Hwnd()));
+    EXPECT_EQ(buttonBefore, AllPixels(button.Hwnd()));
+    EXPECT_EQ(0xFF007800u, texture.Pixel(1, 0));
+    EXPECT_TRUE(box.Picture().Decoded());
+  }
+  // A picture gone is no longer counted; one read from bytes is never released (no file behind it).
+  const size_t withTexture = DecodedResourcePictureBytes();
+  texture = TPicture();
+  EXPECT_LT(DecodedResourcePictureBytes(), withTexture);
+  HRSRC info = FindResourceW(nullptr, L"btn_test_a", MAKEINTRESOURCEW(10));
+  ASSERT_NE(nullptr, info);
+  TPicture copy = TPicture::FromBytes(LockResource(LoadResource(nullptr, info)), SizeofResource(nullptr, info));
+  ReleaseResourcePictures();
+  EXPECT_TRUE(copy.Decoded());
+  EXPECT_EQ(0xFF00C800u, copy.Pixel(3, 3));
 }
 
 TEST(Region, MaskPixelsOfTheTopLeftColourAreOutside) {

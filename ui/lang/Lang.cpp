@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
+#include <stdexcept>
 
 #include "core/DebugLog.h"
 #include "core/Resources.h"
@@ -35,10 +37,13 @@ class TStoreLock {
 };
 
 struct TStore {
+  // Only language 1 (the fallback) and the active language are decoded: the others are read
+  // again from Source when the user picks one.
   TLangTable Table;
   int Active = 1;
-  std::map<std::wstring, std::wstring> Messages;  // of the active language, filled by UpdateStrings
-  std::map<int, std::function<void()>> Hooks;     // handles grow, so the map keeps their order
+  std::function<std::string()> Source;         // the whole data in its text form
+  TLangTable Overrides;                         // translators' files, laid over every decoding
+  std::map<int, std::function<void()>> Hooks;  // handles grow, so the map keeps their order
   int NextHook = 1;
 };
 
@@ -58,6 +63,15 @@ void LogIssues(const std::wstring& source, const std::vector<TLangIssue>& issues
   for (const auto& issue : issues)
     DebugLog(L"  TLangStore " + source + L" line " + std::to_wstring(issue.Line) + L": " +
              DecodeUtf8(issue.Text));
+}
+
+// Languages 1 and `active` from the store's source, with the translators' texts over them.
+// Called without the lock: reading the source may take a while.
+TLangTable DecodeLanguages(const std::function<std::string()>& source, const TLangTable& overrides, int active) {
+  TLangParse parsed = ParseLangData(source ? source() : std::string(), LangBit(1) | LangBit(active));
+  LogIssues(L"LANGUAGES", parsed.Issues);
+  parsed.Table.Merge(overrides);
+  return std::move(parsed.Table);
 }
 
 void RunHooks() {
@@ -90,9 +104,7 @@ constexpr uint64_t kMaxLanguageFileBytes = 64u << 20;
 
 std::wstring Msg(const std::wstring& id) {
   TStoreLock lock;
-  const TStore& s = Store();
-  auto it = s.Messages.find(id);
-  return it != s.Messages.end() ? it->second : FindWithFallback(s, kMessageSection, id);
+  return FindWithFallback(Store(), kMessageSection, id);
 }
 
 std::wstring Text(const std::wstring& window, const std::wstring& item) {
@@ -120,25 +132,27 @@ int ActiveLanguage() {
 
 std::wstring ActiveLanguageCode() { return LanguageCode(ActiveLanguage()); }
 
-void UpdateStrings() {
-  TStoreLock lock;
-  TStore& s = Store();
-  s.Messages.clear();
-  for (int lang : {1, s.Active}) {
-    const auto& sections = s.Table.Language(lang);
-    auto section = sections.find(kMessageSection);
-    if (section == sections.end()) continue;
-    for (const auto& [id, text] : section->second) s.Messages[id] = text;
-  }
-}
-
 bool SetActiveLanguage(int id) {
   if (id < 1 || id > kLanguageCount) return false;
+  std::function<std::string()> source;
+  TLangTable overrides;
   {
     TStoreLock lock;
+    source = Store().Source;
+    overrides = Store().Overrides;
+  }
+  TLangTable table;
+  try {
+    table = DecodeLanguages(source, overrides, id);
+  } catch (const std::exception& e) {
+    DebugLog(L"  TLangStore language " + std::to_wstring(id) + L" not read: " + DecodeUtf8(e.what()));
+    return false;
+  }
+  {
+    TStoreLock lock;
+    Store().Table = std::move(table);
     Store().Active = id;
   }
-  UpdateStrings();
   RunHooks();
   return true;
 }
@@ -155,20 +169,40 @@ void RemoveChangeHook(int handle) {
   Store().Hooks.erase(handle);
 }
 
+namespace {
+
+// Replaces the store's source; the active language stays and is decoded from the new source.
+void SetSource(std::function<std::string()> source) {
+  int active = ActiveLanguage();
+  TLangTable table = DecodeLanguages(source, TLangTable(), active);
+  TStoreLock lock;
+  Store().Source = std::move(source);
+  Store().Overrides = TLangTable();
+  Store().Table = std::move(table);
+}
+
+}  // namespace
+
 void LoadLangText(const std::string& utf8) {
-  TLangParse parsed = ParseLangData(utf8);
-  LogIssues(L"LANGUAGES", parsed.Issues);
-  {
-    TStoreLock lock;
-    Store().Table = std::move(parsed.Table);
-  }
-  UpdateStrings();
+  auto text = std::make_shared<const std::string>(utf8);
+  SetSource([text] { return *text; });
 }
 
 void LoadSiLangData(TPreferences& preferences, const TSysVars& vars, void* module) {
-  LoadLangText(LoadProtectedResource(static_cast<HMODULE>(module), L"LANGUAGES"));
+  auto* m = static_cast<HMODULE>(module);
+  // Deciphered once here (a missing or broken resource stops the start) and again only when
+  // the user picks another language; the enciphered bytes stay in the mapped program file.
+  std::string first = LoadProtectedResource(m, L"LANGUAGES");
   preferences.IDLang = FirstLanguage(preferences.IDLang, vars.OSLang);
-  SetActiveLanguage(preferences.IDLang);
+  TLangTable table = DecodeLanguages([&first] { return first; }, TLangTable(), preferences.IDLang);
+  {
+    TStoreLock lock;
+    Store().Source = [m] { return LoadProtectedResource(m, L"LANGUAGES"); };
+    Store().Overrides = TLangTable();
+    Store().Table = std::move(table);
+    Store().Active = preferences.IDLang;
+  }
+  RunHooks();
 }
 
 std::wstring LoadOverrideFiles(const std::wstring& appDir) {
@@ -185,7 +219,7 @@ std::wstring LoadOverrideFiles(const std::wstring& appDir) {
   LogIssues(path, parsed.Issues);
   {
     TStoreLock lock;
-    Store().Table.Merge(parsed.Table);
+    Store().Overrides.Merge(parsed.Table);
   }
   DebugLog(L"  TLangStore translations loaded from " + path);
   SetActiveLanguage(ActiveLanguage());

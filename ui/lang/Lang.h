@@ -28,8 +28,9 @@ int Number(const std::wstring& window, const std::wstring& item, int fallback);
 int ActiveLanguage();
 // The active language's code for web links ("de", "ja", ...).
 std::wstring ActiveLanguageCode();
-// Makes the language active, reads the messages and runs the change hooks. False (and nothing
-// changes) for a number outside 1..18.
+// Makes the language active, decoding its texts (only language 1 and the active one are kept
+// decoded), and runs the change hooks. False (and nothing changes) for a number outside 1..18
+// or when the data cannot be read again.
 bool SetActiveLanguage(int id);
 
 // Hooks run on every change, in the order they were added. A hook may add or remove hooks; one
@@ -37,16 +38,13 @@ bool SetActiveLanguage(int id);
 int AddChangeHook(std::function<void()> hook);
 void RemoveChangeHook(int handle);
 
-// Reads every message of the active language, falling back to language 1, into the texts Msg
-// returns. SetActiveLanguage and the loaders call it.
-void UpdateStrings();
-
-// Replaces every text with the data in its text form (see formats/LangData.h). Faulty lines are
-// skipped and written to the debug log. The active language stays; no hook runs.
+// Replaces every text with the data in its text form (see formats/LangData.h), kept undecoded for
+// later changes of language. Faulty lines of the languages decoded are skipped and written to
+// the debug log. The active language stays; no hook runs.
 void LoadLangText(const std::string& utf8);
 
 // Start-up: deciphers the program's LANGUAGES resource (module null: the program itself) into
-// the store, settles the first language (a stored choice 1..18 wins, then Windows' language,
+// the store (deciphered again when another language is chosen), settles the first language (a stored choice 1..18 wins, then Windows' language,
 // then English US), stores it in settings.IDLang and makes it active (the hooks run). Raises
 // EProtectedResourceError when the resource is missing or cannot be deciphered.
 void LoadSiLangData(TPreferences& preferences, const TSysVars& vars, void* module = nullptr);

@@ -16,6 +16,7 @@
 #include "ui/main/ControlIds.h"
 #include "ui/main/SplashForm.h"
 #include "ui/widgets/Fonts.h"
+#include "ui/widgets/Picture.h"
 
 namespace zel::ui {
 
@@ -235,6 +236,9 @@ void TMainForm::ShowMainForm() {
 void TMainForm::HideMainForm() {
   ShowWindow(Hwnd(), SW_HIDE);
   RestoredFromTray = false;
+  // Idle in the notification area the pages' pictures only hold memory; each is decoded again
+  // when it is next painted.
+  ReleaseResourcePictures();
 }
 
 void TMainForm::ShowTrayMenu(POINT pt) {

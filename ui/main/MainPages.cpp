@@ -18,6 +18,7 @@
 #include "ui/main/ControlIds.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/SplashForm.h"
+#include "ui/widgets/Picture.h"
 
 namespace zel::ui {
 
@@ -340,6 +341,8 @@ void TMainForm::CountDone(TScanThread& t) {
   DebugLog(L"Set up active page success");
   if (FNoSavedList && !RestoredFromTray) FTray.ShowBalloon(lang::Msg(L"strrsWarning"), FResultsPage.Note().Text());
   if (FSplash) FSplash.reset();
+  // Started in the notification area: nothing is on screen to need the pictures built so far.
+  if (!plan.ShowWindow) ReleaseResourcePictures();
 }
 
 int TMainForm::RecountOffers() {

@@ -17,30 +17,73 @@ namespace gp = Gdiplus::DllExports;
 // A picture the program shows is an icon or a banner; a file of this size is no picture of ours.
 constexpr uint64_t kMaxPictureFileBytes = 64u << 20;
 
-DWORD TPicture::Pixel(int x, int y) const {
-  if (Empty() || x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
-  return static_cast<const DWORD*>(FDib.Bits)[y * Width() + x];
-}
+struct TPicture::TData {
+  TDib Dib;  // Bitmap null while released
+  int Width = 0;
+  int Height = 0;
+  // A picture of the program's own resources: its bytes in the mapped program file, from which
+  // it is decoded again after a release. Null for a picture read from a file or memory.
+  const void* Bytes = nullptr;
+  size_t Size = 0;
 
-void TPicture::Draw(HDC dc, int x, int y, int w, int h) const {
-  if (Empty() || w <= 0 || h <= 0) return;
-  TMemoryDC mem(dc);
-  TSelectObject select(mem.Get(), FDib.Bitmap.Get());
-  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  AlphaBlend(dc, x, y, w, h, mem.Get(), 0, 0, Width(), Height(), blend);
-}
+  TData() = default;
+  TData(const TData&) = delete;
+  TData& operator=(const TData&) = delete;
+  ~TData();
+};
 
-TPicture TPicture::FromBytes(const void* data, size_t size) {
-  TPicture picture;
-  if (!data || size == 0 || !EnsureGdiplus()) return picture;
+namespace {
+
+// The resource pictures alive, for ReleaseResourcePictures. Pictures are made on the main
+// thread and by page builders; the list is locked for either.
+class TRegistry {
+ public:
+  static TRegistry& Get() {
+    static TRegistry* registry = new TRegistry;  // outlives pictures in static objects
+    return *registry;
+  }
+  void Add(TPicture::TData* d) {
+    TLock lock(FSection);
+    FList.push_back(d);
+  }
+  void Remove(TPicture::TData* d) {
+    TLock lock(FSection);
+    for (size_t i = 0; i < FList.size(); ++i)
+      if (FList[i] == d) {
+        FList[i] = FList.back();
+        FList.pop_back();
+        return;
+      }
+  }
+  template <typename F>
+  void ForEach(F f) {
+    TLock lock(FSection);
+    for (TPicture::TData* d : FList) f(*d);
+  }
+
+ private:
+  struct TLock {
+    explicit TLock(CRITICAL_SECTION& s) : S(s) { EnterCriticalSection(&S); }
+    ~TLock() { LeaveCriticalSection(&S); }
+    CRITICAL_SECTION& S;
+  };
+  TRegistry() { InitializeCriticalSection(&FSection); }
+  CRITICAL_SECTION FSection;
+  std::vector<TPicture::TData*> FList;
+};
+
+// GDI+ into a premultiplied DIB; an invalid one on failure.
+TDib DecodeDib(const void* data, size_t size) {
+  if (!data || size == 0 || !EnsureGdiplus()) return {};
   // GDI+ reads the stream lazily, so the bytes live in memory the stream owns.
   TComPtr<IStream> stream;
-  if (CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()) != S_OK) return picture;
+  if (CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()) != S_OK) return {};
   ULONG written = 0;
   const LARGE_INTEGER start{};
   if (size > ULONG(-1) || stream->Write(data, static_cast<ULONG>(size), &written) != S_OK ||
       written != size || stream->Seek(start, STREAM_SEEK_SET, nullptr) != S_OK)
-    return picture;
+    return {};
+  TDib result;
   Gdiplus::GpBitmap* bitmap = nullptr;
   if (gp::GdipCreateBitmapFromStream(stream.Get(), &bitmap) == Gdiplus::Ok && bitmap) {
     UINT w = 0, h = 0;
@@ -58,12 +101,85 @@ TPicture TPicture::FromBytes(const void* data, size_t size) {
       if (gp::GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
                                  PixelFormat32bppPARGB, &data) == Gdiplus::Ok) {
         gp::GdipBitmapUnlockBits(bitmap, &data);
-        picture.FDib = std::move(dib);
+        result = std::move(dib);
       }
     }
     gp::GdipDisposeImage(bitmap);
   }
+  return result;
+}
+
+std::unique_ptr<TPicture::TData> DataFrom(TDib dib) {
+  if (!dib.Bitmap.IsValid()) return nullptr;
+  auto d = std::make_unique<TPicture::TData>();
+  d->Width = dib.Width;
+  d->Height = dib.Height;
+  d->Dib = std::move(dib);
+  return d;
+}
+
+}  // namespace
+
+TPicture::TData::~TData() {
+  if (Bytes) TRegistry::Get().Remove(this);
+}
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+TPicture::TPicture(TPicture&&) noexcept = default;
+TPicture& TPicture::operator=(TPicture&&) noexcept = default;
+
+int TPicture::Width() const { return F ? F->Width : 0; }
+int TPicture::Height() const { return F ? F->Height : 0; }
+bool TPicture::Decoded() const { return F && F->Dib.Bitmap.IsValid(); }
+
+const TPicture::TData* TPicture::Decode() const {
+  if (!F) return nullptr;
+  // The same bytes decode to the same size; anything else leaves the picture undrawn.
+  if (!F->Dib.Bitmap.IsValid() && F->Bytes) {
+    TDib dib = DecodeDib(F->Bytes, F->Size);
+    if (dib.Width == F->Width && dib.Height == F->Height) F->Dib = std::move(dib);
+  }
+  return F->Dib.Bitmap.IsValid() ? F.get() : nullptr;
+}
+
+HBITMAP TPicture::Bitmap() const {
+  const TData* d = Decode();
+  return d ? d->Dib.Bitmap.Bitmap() : nullptr;
+}
+
+DWORD TPicture::Pixel(int x, int y) const {
+  if (Empty() || x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
+  const TData* d = Decode();
+  return d ? static_cast<const DWORD*>(d->Dib.Bits)[y * Width() + x] : 0;
+}
+
+void TPicture::Draw(HDC dc, int x, int y, int w, int h) const {
+  if (Empty() || w <= 0 || h <= 0) return;
+  const TData* d = Decode();
+  if (!d) return;
+  TMemoryDC mem(dc);
+  TSelectObject select(mem.Get(), d->Dib.Bitmap.Get());
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, x, y, w, h, mem.Get(), 0, 0, Width(), Height(), blend);
+}
+
+TPicture TPicture::FromBytes(const void* data, size_t size) {
+  TPicture picture;
+  picture.F = DataFrom(DecodeDib(data, size));
   return picture;
+}
+
+void ReleaseResourcePictures() {
+  TRegistry::Get().ForEach([](TPicture::TData& d) { d.Dib = TDib(); });
+}
+
+size_t DecodedResourcePictureBytes() {
+  size_t bytes = 0;
+  TRegistry::Get().ForEach([&](TPicture::TData& d) {
+    if (d.Dib.Bitmap.IsValid()) bytes += static_cast<size_t>(d.Width) * static_cast<size_t>(d.Height) * 4;
+  });
+  return bytes;
 }
 
 namespace {
@@ -109,8 +225,13 @@ const void* FindRcDataLinear(HMODULE module, const std::wstring& name, DWORD& si
   return nullptr;
 }
 
+}  // namespace
+
+TPicture LoadResourcePicture(const std::wstring& name, HMODULE module);  // a friend of TPicture
+
 TPicture LoadResourcePicture(const std::wstring& name, HMODULE module) {
-  if (!module) module = GetModuleHandleW(nullptr);
+  HMODULE program = GetModuleHandleW(nullptr);
+  if (!module) module = program;
   HRSRC info = FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
   HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
@@ -122,10 +243,14 @@ TPicture LoadResourcePicture(const std::wstring& name, HMODULE module) {
   }
   TPicture picture = TPicture::FromBytes(bytes, size);
   if (picture.Empty()) DebugLog(L"Resource " + name + L" is not a picture");
+  // Only the program's own file stays mapped for as long as the picture may live.
+  else if (module == program) {
+    picture.F->Bytes = bytes;
+    picture.F->Size = size;
+    TRegistry::Get().Add(picture.F.get());
+  }
   return picture;
 }
-
-}  // namespace
 
 TPicture LoadPngResource(const std::wstring& name, HMODULE module) {
   return LoadResourcePicture(name, module);

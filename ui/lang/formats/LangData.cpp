@@ -120,7 +120,7 @@ void TLangTable::Merge(const TLangTable& other) {
 
 bool TLangTable::Empty() const { return FLanguages.empty(); }
 
-TLangParse ParseLangData(const std::string& utf8) {
+TLangParse ParseLangData(const std::string& utf8, TLangMask languages) {
   TLangParse result;
   auto issue = [&](int line, std::string text) {
     result.Issues.push_back({line, std::move(text)});
@@ -171,6 +171,9 @@ TLangParse ParseLangData(const std::string& utf8) {
       langFault = false;
       continue;
     }
+
+    // Another language's texts: neither decoded nor checked (the build checks every language).
+    if (lang != 0 && !(languages & LangBit(lang))) continue;
 
     if (line[0] == '[') {
       std::string name = line.size() >= 2 && line.back() == ']'

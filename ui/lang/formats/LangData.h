@@ -12,6 +12,7 @@
 //     BtnLbHelp.Caption = Hilfe
 // A value is taken after the first "=", blanks around it dropped; "\n", "\r", "\t", "\s"
 // (a blank kept at either end) and "\\" are its escapes.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,8 +56,15 @@ struct TLangParse {
   std::vector<TLangIssue> Issues;  // lines skipped; what was readable is in Table
 };
 
-// Reads the text form. Never raises: a faulty line is skipped and named in Issues.
-TLangParse ParseLangData(const std::string& utf8);
+// A set of languages, bit n for language n.
+using TLangMask = uint32_t;
+constexpr TLangMask kAllLanguages = ((TLangMask{1} << kLanguageCount) - 1) << 1;
+constexpr TLangMask LangBit(int lang) { return lang >= 1 && lang <= kLanguageCount ? TLangMask{1} << lang : 0; }
+
+// Reads the text form. Never raises: a faulty line is skipped and named in Issues. Texts of
+// languages outside `languages` are passed over undecoded and unchecked (their @language lines
+// are still checked): the program keeps only the languages it shows.
+TLangParse ParseLangData(const std::string& utf8, TLangMask languages = kAllLanguages);
 
 // The text form of a table, languages in order: what the build embeds and ParseLangData reads
 // back unchanged.
