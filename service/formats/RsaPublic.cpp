@@ -57,7 +57,8 @@ void SubtractInPlace(uint32_t* a, const uint32_t* b, size_t n) {
 // product and a reduction in one pass, with no division.
 class TMontgomery {
  public:
-  explicit TMontgomery(const TLimbs& n) : FN(n), FL(n.size()), FT(n.size() + 2) {
+  explicit TMontgomery(const TLimbs& n)
+      : FN(n), FL(n.size()), FT(n.size() + 2), FWide(2 * n.size()) {
     // -n^-1 mod 2^32 by Newton's iteration: each step doubles the correct low bits, and n0
     // is its own inverse modulo 8.
     uint32_t inv = FN[0];
@@ -87,7 +88,7 @@ class TMontgomery {
     int top = 31;
     while ((e >> top & 1) == 0) --top;
     for (int bit = top - 1; bit >= 0; --bit) {
-      Multiply(acc, acc, acc);
+      Square(acc);
       if (e >> bit & 1) Multiply(acc, x, acc);
     }
     Multiply(acc, one, acc);  // out of Montgomery form
@@ -127,11 +128,62 @@ class TMontgomery {
     std::copy(t, t + FL, out.begin());
   }
 
+  // a = a * a / R mod n, for a < n. Squares are nearly all the work with a small exponent:
+  // the cross products are computed once and doubled, a quarter less work than Multiply.
+  void Square(TLimbs& a) {
+    uint32_t* t = FWide.data();
+    std::fill(FWide.begin(), FWide.end(), 0);
+    for (size_t i = 0; i < FL; ++i) {
+      uint64_t carry = 0;
+      for (size_t j = i + 1; j < FL; ++j) {
+        uint64_t s = static_cast<uint64_t>(a[i]) * a[j] + t[i + j] + carry;
+        t[i + j] = static_cast<uint32_t>(s);
+        carry = s >> 32;
+      }
+      t[i + FL] = static_cast<uint32_t>(carry);
+    }
+    // The cross products sum to less than a^2 / 2: doubling them loses no bit at the top.
+    uint32_t bit = 0;
+    for (size_t k = 0; k < 2 * FL; ++k) {
+      uint32_t next = t[k] >> 31;
+      t[k] = t[k] << 1 | bit;
+      bit = next;
+    }
+    uint64_t carry = 0;
+    for (size_t i = 0; i < FL; ++i) {
+      uint64_t s = static_cast<uint64_t>(a[i]) * a[i] + t[2 * i] + carry;
+      t[2 * i] = static_cast<uint32_t>(s);
+      s = static_cast<uint64_t>(t[2 * i + 1]) + (s >> 32);
+      t[2 * i + 1] = static_cast<uint32_t>(s);
+      carry = s >> 32;
+    }
+    // Reduction: add m * n at each limb so that the lower half becomes zero. The carry out of
+    // limb i + L lands where row i + 1 adds its own, so one spare limb carries it along.
+    uint32_t extra = 0;
+    for (size_t i = 0; i < FL; ++i) {
+      const uint32_t m = t[i] * FN0Inv;
+      uint64_t c = 0;
+      for (size_t j = 0; j < FL; ++j) {
+        uint64_t s = static_cast<uint64_t>(m) * FN[j] + t[i + j] + c;
+        t[i + j] = static_cast<uint32_t>(s);
+        c = s >> 32;
+      }
+      uint64_t s = static_cast<uint64_t>(t[i + FL]) + c + extra;
+      t[i + FL] = static_cast<uint32_t>(s);
+      extra = static_cast<uint32_t>(s >> 32);
+    }
+    uint32_t* high = t + FL;
+    // a^2 < n * R: the result is below 2n, one subtraction at most.
+    if (extra != 0 || NotBelow(high, FN.data(), FL)) SubtractInPlace(high, FN.data(), FL);
+    std::copy(high, high + FL, a.begin());
+  }
+
   TLimbs FN;
   size_t FL;
   uint32_t FN0Inv = 0;
   TLimbs FR2;
   TLimbs FT;
+  TLimbs FWide;
 };
 
 size_t LimbCount(const TRsaPublicKey& key) { return (key.BlockSize() + 3) / 4; }
