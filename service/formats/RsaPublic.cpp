@@ -100,31 +100,33 @@ class TMontgomery {
   void Multiply(const TLimbs& a, const TLimbs& b, TLimbs& out) {
     std::fill(FT.begin(), FT.end(), 0);
     uint32_t* t = FT.data();
+    const uint32_t* n = FN.data();
     for (size_t i = 0; i < FL; ++i) {
-      uint64_t carry = 0;
+      const uint32_t bi = b[i];
+      uint32_t carry = 0;
       for (size_t j = 0; j < FL; ++j) {
-        uint64_t s = static_cast<uint64_t>(a[j]) * b[i] + t[j] + carry;
+        uint64_t s = static_cast<uint64_t>(a[j]) * bi + t[j] + carry;
         t[j] = static_cast<uint32_t>(s);
-        carry = s >> 32;
+        carry = static_cast<uint32_t>(s >> 32);
       }
       uint64_t s = static_cast<uint64_t>(t[FL]) + carry;
       t[FL] = static_cast<uint32_t>(s);
       t[FL + 1] = static_cast<uint32_t>(s >> 32);
       // Add m * n so that the lowest limb becomes zero, and drop it.
       const uint32_t m = t[0] * FN0Inv;
-      s = static_cast<uint64_t>(m) * FN[0] + t[0];
-      carry = s >> 32;
+      s = static_cast<uint64_t>(m) * n[0] + t[0];
+      carry = static_cast<uint32_t>(s >> 32);
       for (size_t j = 1; j < FL; ++j) {
-        s = static_cast<uint64_t>(m) * FN[j] + t[j] + carry;
+        s = static_cast<uint64_t>(m) * n[j] + t[j] + carry;
         t[j - 1] = static_cast<uint32_t>(s);
-        carry = s >> 32;
+        carry = static_cast<uint32_t>(s >> 32);
       }
       s = static_cast<uint64_t>(t[FL]) + carry;
       t[FL - 1] = static_cast<uint32_t>(s);
       t[FL] = t[FL + 1] + static_cast<uint32_t>(s >> 32);
     }
     // t < 2n: one subtraction at most.
-    if (t[FL] != 0 || NotBelow(t, FN.data(), FL)) SubtractInPlace(t, FN.data(), FL);
+    if (t[FL] != 0 || NotBelow(t, n, FL)) SubtractInPlace(t, n, FL);
     std::copy(t, t + FL, out.begin());
   }
 
@@ -134,13 +136,14 @@ class TMontgomery {
     uint32_t* t = FWide.data();
     std::fill(FWide.begin(), FWide.end(), 0);
     for (size_t i = 0; i < FL; ++i) {
-      uint64_t carry = 0;
+      const uint32_t ai = a[i];
+      uint32_t carry = 0;
       for (size_t j = i + 1; j < FL; ++j) {
-        uint64_t s = static_cast<uint64_t>(a[i]) * a[j] + t[i + j] + carry;
+        uint64_t s = static_cast<uint64_t>(ai) * a[j] + t[i + j] + carry;
         t[i + j] = static_cast<uint32_t>(s);
-        carry = s >> 32;
+        carry = static_cast<uint32_t>(s >> 32);
       }
-      t[i + FL] = static_cast<uint32_t>(carry);
+      t[i + FL] = carry;
     }
     // The cross products sum to less than a^2 / 2: doubling them loses no bit at the top.
     uint32_t bit = 0;
@@ -149,24 +152,26 @@ class TMontgomery {
       t[k] = t[k] << 1 | bit;
       bit = next;
     }
-    uint64_t carry = 0;
+    uint32_t carry = 0;
     for (size_t i = 0; i < FL; ++i) {
       uint64_t s = static_cast<uint64_t>(a[i]) * a[i] + t[2 * i] + carry;
       t[2 * i] = static_cast<uint32_t>(s);
       s = static_cast<uint64_t>(t[2 * i + 1]) + (s >> 32);
       t[2 * i + 1] = static_cast<uint32_t>(s);
-      carry = s >> 32;
+      carry = static_cast<uint32_t>(s >> 32);
     }
     // Reduction: add m * n at each limb so that the lower half becomes zero. The carry out of
     // limb i + L lands where row i + 1 adds its own, so one spare limb carries it along.
     uint32_t extra = 0;
     for (size_t i = 0; i < FL; ++i) {
       const uint32_t m = t[i] * FN0Inv;
-      uint64_t c = 0;
+      const uint32_t* n = FN.data();
+      uint32_t* row = t + i;
+      uint32_t c = 0;
       for (size_t j = 0; j < FL; ++j) {
-        uint64_t s = static_cast<uint64_t>(m) * FN[j] + t[i + j] + c;
-        t[i + j] = static_cast<uint32_t>(s);
-        c = s >> 32;
+        uint64_t s = static_cast<uint64_t>(m) * n[j] + row[j] + c;
+        row[j] = static_cast<uint32_t>(s);
+        c = static_cast<uint32_t>(s >> 32);
       }
       uint64_t s = static_cast<uint64_t>(t[i + FL]) + c + extra;
       t[i + FL] = static_cast<uint32_t>(s);
