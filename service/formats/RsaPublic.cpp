@@ -98,63 +98,74 @@ class TMontgomery {
  private:
   // out = a * b / R mod n, for a, b < n; out may be a or b.
   void Multiply(const TLimbs& a, const TLimbs& b, TLimbs& out) {
-    std::fill(FT.begin(), FT.end(), 0);
-    uint32_t* t = FT.data();
+    // Sizes and pointers in locals: the stores into t could alias the members otherwise, and
+    // the 32-bit build would reload them on every step of the inner loops.
+    const size_t L = FL;
     const uint32_t* n = FN.data();
-    for (size_t i = 0; i < FL; ++i) {
-      const uint32_t bi = b[i];
+    const uint32_t* pa = a.data();
+    const uint32_t* pb = b.data();
+    const uint32_t n0inv = FN0Inv;
+    uint32_t* t = FT.data();
+    std::fill(t, t + L + 2, 0);
+    for (size_t i = 0; i < L; ++i) {
+      const uint32_t bi = pb[i];
       uint32_t carry = 0;
-      for (size_t j = 0; j < FL; ++j) {
-        uint64_t s = static_cast<uint64_t>(a[j]) * bi + t[j] + carry;
+      for (size_t j = 0; j < L; ++j) {
+        uint64_t s = static_cast<uint64_t>(pa[j]) * bi + t[j] + carry;
         t[j] = static_cast<uint32_t>(s);
         carry = static_cast<uint32_t>(s >> 32);
       }
-      uint64_t s = static_cast<uint64_t>(t[FL]) + carry;
-      t[FL] = static_cast<uint32_t>(s);
-      t[FL + 1] = static_cast<uint32_t>(s >> 32);
+      uint64_t s = static_cast<uint64_t>(t[L]) + carry;
+      t[L] = static_cast<uint32_t>(s);
+      t[L + 1] = static_cast<uint32_t>(s >> 32);
       // Add m * n so that the lowest limb becomes zero, and drop it.
-      const uint32_t m = t[0] * FN0Inv;
+      const uint32_t m = t[0] * n0inv;
       s = static_cast<uint64_t>(m) * n[0] + t[0];
       carry = static_cast<uint32_t>(s >> 32);
-      for (size_t j = 1; j < FL; ++j) {
+      for (size_t j = 1; j < L; ++j) {
         s = static_cast<uint64_t>(m) * n[j] + t[j] + carry;
         t[j - 1] = static_cast<uint32_t>(s);
         carry = static_cast<uint32_t>(s >> 32);
       }
-      s = static_cast<uint64_t>(t[FL]) + carry;
-      t[FL - 1] = static_cast<uint32_t>(s);
-      t[FL] = t[FL + 1] + static_cast<uint32_t>(s >> 32);
+      s = static_cast<uint64_t>(t[L]) + carry;
+      t[L - 1] = static_cast<uint32_t>(s);
+      t[L] = t[L + 1] + static_cast<uint32_t>(s >> 32);
     }
     // t < 2n: one subtraction at most.
-    if (t[FL] != 0 || NotBelow(t, n, FL)) SubtractInPlace(t, n, FL);
-    std::copy(t, t + FL, out.begin());
+    if (t[L] != 0 || NotBelow(t, n, L)) SubtractInPlace(t, n, L);
+    std::copy(t, t + L, out.begin());
   }
 
   // a = a * a / R mod n, for a < n. Squares are nearly all the work with a small exponent:
   // the cross products are computed once and doubled, a quarter less work than Multiply.
   void Square(TLimbs& a) {
+    const size_t L = FL;
+    const uint32_t* n = FN.data();
+    const uint32_t n0inv = FN0Inv;
+    uint32_t* pa = a.data();
     uint32_t* t = FWide.data();
-    std::fill(FWide.begin(), FWide.end(), 0);
-    for (size_t i = 0; i < FL; ++i) {
-      const uint32_t ai = a[i];
+    std::fill(t, t + 2 * L, 0);
+    for (size_t i = 0; i < L; ++i) {
+      const uint32_t ai = pa[i];
+      uint32_t* row = t + i;
       uint32_t carry = 0;
-      for (size_t j = i + 1; j < FL; ++j) {
-        uint64_t s = static_cast<uint64_t>(ai) * a[j] + t[i + j] + carry;
-        t[i + j] = static_cast<uint32_t>(s);
+      for (size_t j = i + 1; j < L; ++j) {
+        uint64_t s = static_cast<uint64_t>(ai) * pa[j] + row[j] + carry;
+        row[j] = static_cast<uint32_t>(s);
         carry = static_cast<uint32_t>(s >> 32);
       }
-      t[i + FL] = carry;
+      row[L] = carry;
     }
     // The cross products sum to less than a^2 / 2: doubling them loses no bit at the top.
     uint32_t bit = 0;
-    for (size_t k = 0; k < 2 * FL; ++k) {
+    for (size_t k = 0; k < 2 * L; ++k) {
       uint32_t next = t[k] >> 31;
       t[k] = t[k] << 1 | bit;
       bit = next;
     }
     uint32_t carry = 0;
-    for (size_t i = 0; i < FL; ++i) {
-      uint64_t s = static_cast<uint64_t>(a[i]) * a[i] + t[2 * i] + carry;
+    for (size_t i = 0; i < L; ++i) {
+      uint64_t s = static_cast<uint64_t>(pa[i]) * pa[i] + t[2 * i] + carry;
       t[2 * i] = static_cast<uint32_t>(s);
       s = static_cast<uint64_t>(t[2 * i + 1]) + (s >> 32);
       t[2 * i + 1] = static_cast<uint32_t>(s);
@@ -163,24 +174,23 @@ class TMontgomery {
     // Reduction: add m * n at each limb so that the lower half becomes zero. The carry out of
     // limb i + L lands where row i + 1 adds its own, so one spare limb carries it along.
     uint32_t extra = 0;
-    for (size_t i = 0; i < FL; ++i) {
-      const uint32_t m = t[i] * FN0Inv;
-      const uint32_t* n = FN.data();
+    for (size_t i = 0; i < L; ++i) {
       uint32_t* row = t + i;
+      const uint32_t m = row[0] * n0inv;
       uint32_t c = 0;
-      for (size_t j = 0; j < FL; ++j) {
+      for (size_t j = 0; j < L; ++j) {
         uint64_t s = static_cast<uint64_t>(m) * n[j] + row[j] + c;
         row[j] = static_cast<uint32_t>(s);
         c = static_cast<uint32_t>(s >> 32);
       }
-      uint64_t s = static_cast<uint64_t>(t[i + FL]) + c + extra;
-      t[i + FL] = static_cast<uint32_t>(s);
+      uint64_t s = static_cast<uint64_t>(row[L]) + c + extra;
+      row[L] = static_cast<uint32_t>(s);
       extra = static_cast<uint32_t>(s >> 32);
     }
-    uint32_t* high = t + FL;
+    uint32_t* high = t + L;
     // a^2 < n * R: the result is below 2n, one subtraction at most.
-    if (extra != 0 || NotBelow(high, FN.data(), FL)) SubtractInPlace(high, FN.data(), FL);
-    std::copy(high, high + FL, a.begin());
+    if (extra != 0 || NotBelow(high, n, L)) SubtractInPlace(high, n, L);
+    std::copy(high, high + L, pa);
   }
 
   TLimbs FN;
