@@ -270,8 +270,8 @@ std::string RsaPublicOp(const TRsaPublicKey& key, const std::string& value) {
   return FromLimbs(mont.Power(m, key.Exponent), k);
 }
 
-bool RsaEncryptPkcs1(const TRsaPublicKey& key, const std::string& source,
-                     const TRandomFill& random, std::string& dest) {
+bool RsaEncryptPkcs1(const TRsaPublicKey& key, const std::string& source, const TRandomFill& random,
+                     std::string& dest) {
   const size_t k = key.BlockSize();
   if (k <= kPkcs1Overhead || source.empty()) return true;
   const size_t chunk = k - kPkcs1Overhead;

@@ -46,7 +46,7 @@ using TRandomFill = std::function<bool(uint8_t* data, size_t size)>;
 // the nonzero bytes the random source gives, in order: it is asked once for the whole stream
 // with a margin for the zeros it may give, and again only when the zeros ate the margin.
 // False when the source fails: dest then holds the blocks made before.
-bool RsaEncryptPkcs1(const TRsaPublicKey& key, const std::string& source,
-                     const TRandomFill& random, std::string& dest);
+bool RsaEncryptPkcs1(const TRsaPublicKey& key, const std::string& source, const TRandomFill& random,
+                     std::string& dest);
 
 }  // namespace zel

@@ -29,7 +29,8 @@ class TKeyPair {
     DWORD size = 0;
     EXPECT_TRUE(CryptExportKey(FKey, 0, PUBLICKEYBLOB, 0, nullptr, &size));
     std::string blob(size, '\0');
-    EXPECT_TRUE(CryptExportKey(FKey, 0, PUBLICKEYBLOB, 0, reinterpret_cast<BYTE*>(&blob[0]), &size));
+    EXPECT_TRUE(
+        CryptExportKey(FKey, 0, PUBLICKEYBLOB, 0, reinterpret_cast<BYTE*>(&blob[0]), &size));
     blob.resize(size);
     return blob;
   }
@@ -94,8 +95,7 @@ TEST(RsaEncrypt, KeysThatDoNotEncryptGiveNothingAndALogLine) {
   SetDebugLogFile(L"");
   const std::string log = test::ReadFileBytes(dir.File(L"debug.log"));
   // The codes CryptImportKey and CryptEncrypt give for these keys.
-  EXPECT_NE(log.find("  RSAEncryptStream CryptImportKey failed: 2148073477\r\n"),
-            std::string::npos)
+  EXPECT_NE(log.find("  RSAEncryptStream CryptImportKey failed: 2148073477\r\n"), std::string::npos)
       << log;
   EXPECT_NE(log.find("  RSAEncryptStream CryptEncrypt failed: 2148073475\r\n"), std::string::npos)
       << log;

@@ -116,7 +116,8 @@ TEST(RsaPublic, PowerMatchesValuesComputedOutside) {
     const char* C;
   } cases[] = {
       // n - 2: the largest value that is not its own result.
-      {&kA, "c32ee578f6f4dd2058732256015aa4d8214d0cecb8d29022b7389f94323fe5431a1433de652cf00a"
+      {&kA,
+       "c32ee578f6f4dd2058732256015aa4d8214d0cecb8d29022b7389f94323fe5431a1433de652cf00a"
        "68b07e3ea85be4885b250bb013cfc4dadeea18ce2e69a7f4e978aa9bffd351b6e208f008b42f7415"
        "8768755e7fd4c53f0fba956d6589185fa1308fdd9349a7dd865fa2834bbe5086de3fe02559f51a8b"
        "b12fb11d5d6efb37",
@@ -124,7 +125,8 @@ TEST(RsaPublic, PowerMatchesValuesComputedOutside) {
        "87dd8d8b1e640ad510f68c501909dfa790fde77f4baeda899c3193370724513dabfa8fb27be2df56"
        "e188c32b542b8bad43f486437ce9dbab36ba8d416a5681f03e9473b4f9128f33272dc5fdfe0e6b79"
        "73ae025be7cfa146"},
-      {&kA, "0a5527389d3c7dec00a61f933d6c51e370eb9a0a96263ae6c5e818fac0433cbd7dabe929c4a334bf"
+      {&kA,
+       "0a5527389d3c7dec00a61f933d6c51e370eb9a0a96263ae6c5e818fac0433cbd7dabe929c4a334bf"
        "c6cd75e9bb049a79d7a7a3cc8c3d5f169293de8fc88b28756bad6be28e7aa6e99f19950499dd251d"
        "e512148239292d22e255accb1a466884f3f49249dc28ff90a5aec7978306d03bf38b2ffc80a4df5a"
        "51c9bc701e7ea419",
@@ -132,7 +134,8 @@ TEST(RsaPublic, PowerMatchesValuesComputedOutside) {
        "2a26e9090f856f1394d8b467445f61335dafb65a9b87a9dd26d848c4b539bb868a1533a9d7dfbb87"
        "430a12e72ca883334e75d8acd92bd15251e1c113b4d7fe4959a5233193b3cad43b6d95c5e3641470"
        "9ab9104b88da3beb"},
-      {&kB, "700e341f99a46df0dde3a361c0099ebacd73de0081a0ba056ce9da661dcf884cde0279e17f9ac098"
+      {&kB,
+       "700e341f99a46df0dde3a361c0099ebacd73de0081a0ba056ce9da661dcf884cde0279e17f9ac098"
        "8df05f2595f19a51e41686cd66160227173714726c1672297608d9425d111a9d5e6c9992b5fb12e0"
        "d9090b89065550964f1a8a1d93d20470b766ff10b437bdb5a51149bbe060a72424114258751b4c83"
        "49a047dc4ac87fc089be9c1c8eb5140f16f4488157241955b91dddd91389b372a341738c837a7935"
@@ -146,7 +149,8 @@ TEST(RsaPublic, PowerMatchesValuesComputedOutside) {
        "9e27142a38ca5af2ca24250268c2c4578dbfd0c35fb7f5008c768cb6f1b40aec240a8157dcb04f3e"
        "b66e5972eefe6a47a9d76c388a90a4e4fd74aa61e43d949aef98f2b460505960d593fb215a59ea04"
        "520f9576d53c2257a8a9c3a13d7cb073"},
-      {&kC, "3d2475263c785490146dedc86a9f4fb02bb7a1774f1a42721eaba4c70ee306f0c485f184e0b464c5"
+      {&kC,
+       "3d2475263c785490146dedc86a9f4fb02bb7a1774f1a42721eaba4c70ee306f0c485f184e0b464c5"
        "54f675299b0c83e786d1711cbd2106119ec40d31b5397a762393550840067f0cfcce1fd3d9849acf"
        "b58350a73f7aac319ffb759e0fed1d9d1690624fe36b82e6c9d82fb0f1423674a6864fa3f3eab06e"
        "9b65ed0de47db4304d",
@@ -189,7 +193,7 @@ TEST(RsaPublic, BlockCountsAndThePaddingSource) {
     const TTestKey* Key;
     size_t In;
     size_t Out;
-  } cases[] = {{&kA, 0, 0},     {&kA, 1, 128},     {&kA, 117, 128}, {&kA, 118, 256},
+  } cases[] = {{&kA, 0, 0},           {&kA, 1, 128},   {&kA, 117, 128}, {&kA, 118, 256},
                {&kA, 7000, 60 * 128}, {&kB, 245, 256}, {&kB, 246, 512}};
   for (const Case& c : cases) {
     TCountingSource random;
@@ -224,8 +228,8 @@ TEST(RsaPublic, ZerosBeyondTheMarginAskTheSourceAgain) {
     calls = 0;
     std::string dest;
     const bool ok = RsaEncryptPkcs1(
-        Key(kA), SourceBytes(234),
-        [&](uint8_t* d, size_t n) { return source(d, n, secondFails); }, dest);
+        Key(kA), SourceBytes(234), [&](uint8_t* d, size_t n) { return source(d, n, secondFails); },
+        dest);
     EXPECT_EQ(ok, !secondFails);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(dest.size(), secondFails ? 128u : 256u);
