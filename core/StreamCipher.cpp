@@ -85,4 +85,10 @@ std::string EncipherBytes(const std::string& data, const std::wstring& passPhras
   return CipherBytes(data, passPhrase);
 }
 
+std::wstring CipherPassPhrase(const std::string& bytes) {
+  const std::array<uint8_t, 20> digest = tool::Sha1(bytes);
+  const std::string hex = tool::HexUpper(digest.data(), digest.size());
+  return std::wstring(hex.begin(), hex.end());
+}
+
 }  // namespace zel

@@ -38,4 +38,8 @@ void StreamEncipher(std::istream& source, std::ostream& target, const std::wstri
 std::string DecipherBytes(const std::string& data, const std::wstring& passPhrase);
 std::string EncipherBytes(const std::string& data, const std::wstring& passPhrase);
 
+// The pass phrase form of this program's ciphered stores: the SHA-1 of the bytes as 40
+// upper-case hexadecimal digits. Our own SHA-1, like the byte forms.
+std::wstring CipherPassPhrase(const std::string& bytes);
+
 }  // namespace zel
