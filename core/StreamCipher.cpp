@@ -1,13 +1,15 @@
 #include "core/StreamCipher.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "core/win/Crypt.h"
+#include "tools/rescipher/Rc4Sha1.h"
 
 namespace zel {
 namespace {
@@ -47,15 +49,18 @@ void RunCipher(bool encrypt, std::istream& source, std::ostream& target,
   }
 }
 
-std::string CipherBytes(bool encrypt, const std::string& data, const std::wstring& passPhrase) {
-  // A stream cipher gives the same bytes whatever the pieces: a buffer in one piece spares a
-  // call per chunk (ten thousand for the language texts, read before the splash window shows).
-  static_assert(kCipherAlg == CALG_RC4, "one piece is the same as chunks only for a stream cipher");
-  std::istringstream in(data);
-  std::ostringstream out;
-  RunCipher(encrypt, in, out, passPhrase, kCipherProvFlags, kCipherProvType, kCipherAlg,
-            kCipherHashAlg, std::max(kCipherChunk, data.size()));
-  return out.str();
+std::string CipherBytes(const std::string& data, const std::wstring& passPhrase) {
+  // This program's settings in our own code: each provider context loads the provider's DLL
+  // afresh once the last one is released, 3 to 4 ms under Wine, and the installed-device list
+  // is read and written several times a scan. The key is the base provider's, the same the
+  // build's tool enciphers the resources with (a test holds both against CryptoAPI). RC4 is
+  // its own inverse.
+  const std::string hashed(reinterpret_cast<const char*>(passPhrase.data()), passPhrase.size());
+  const std::array<uint8_t, 16> key = tool::BaseProviderRc4Key(tool::Sha1(hashed));
+  tool::TRc4 rc4(key.data(), key.size());
+  std::string out = data;
+  rc4.Apply(out);
+  return out;
 }
 
 }  // namespace
@@ -73,11 +78,17 @@ void StreamEncipher(std::istream& source, std::ostream& target, const std::wstri
 }
 
 std::string DecipherBytes(const std::string& data, const std::wstring& passPhrase) {
-  return CipherBytes(false, data, passPhrase);
+  return CipherBytes(data, passPhrase);
 }
 
 std::string EncipherBytes(const std::string& data, const std::wstring& passPhrase) {
-  return CipherBytes(true, data, passPhrase);
+  return CipherBytes(data, passPhrase);
+}
+
+std::wstring CipherPassPhrase(const std::string& bytes) {
+  const std::array<uint8_t, 20> digest = tool::Sha1(bytes);
+  const std::string hex = tool::HexUpper(digest.data(), digest.size());
+  return std::wstring(hex.begin(), hex.end());
 }
 
 }  // namespace zel

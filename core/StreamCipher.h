@@ -32,8 +32,14 @@ void StreamEncipher(std::istream& source, std::ostream& target, const std::wstri
                     DWORD provFlags, DWORD provType, ALG_ID cipherAlg, ALG_ID hashAlg,
                     size_t chunkSize);
 
-// Byte-buffer forms with this program's settings.
+// Byte-buffer forms with this program's settings, computed without CryptoAPI: the same bytes
+// as the stream forms give with kCipher* (the base provider's 40-bit RC4 key with its 88 zero
+// bits of salt). Never raise.
 std::string DecipherBytes(const std::string& data, const std::wstring& passPhrase);
 std::string EncipherBytes(const std::string& data, const std::wstring& passPhrase);
+
+// The pass phrase form of this program's ciphered stores: the SHA-1 of the bytes as 40
+// upper-case hexadecimal digits. Our own SHA-1, like the byte forms.
+std::wstring CipherPassPhrase(const std::string& bytes);
 
 }  // namespace zel

@@ -393,6 +393,9 @@ void THTTPRequest::RunQuery() {
 
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_PRAGMA_NOCACHE;
   if (url.Secure) flags |= INTERNET_FLAG_SECURE;
+  // An answer to a form post is the user's own (the offers for this machine) and never asked
+  // for again: WinINet would write each into its cache, a file and an index entry per post.
+  if (FReqMethod != rmGET) flags |= INTERNET_FLAG_NO_CACHE_WRITE;
   TInetHandle request(HttpOpenRequestW(connection.Get(), verb, url.Uri.c_str(), L"HTTP/1.0",
                                        nullptr, nullptr, flags, 0));
   if (!request.IsValid()) {

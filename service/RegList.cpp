@@ -10,7 +10,6 @@
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
 #include "core/win/Registry.h"
-#include "service/Digest.h"
 #include "service/formats/RegListRows.h"
 
 namespace zel {
@@ -58,8 +57,9 @@ void SaveDebugCopy(const TRegListEnv& env, const wchar_t* name,
 }  // namespace
 
 TRegListEnv InstalledListEnv(const TConstants& constants, const TSysVars& vars) {
-  const std::string phrase = Sha1HexUpper(WideToAnsi(vars.AppName));
-  const std::wstring pass(phrase.begin(), phrase.end());
+  // Without a CryptoAPI context: each costs a load of the provider's DLL under Wine, and the
+  // list's environment is made for every scan.
+  const std::wstring pass = CipherPassPhrase(WideToAnsi(vars.AppName));
   TRegListEnv env;
   env.SettingsKey = constants.AppSettingsKey;
   env.Cipher.Encipher = [pass](const std::string& plain) { return EncipherBytes(plain, pass); };

@@ -5,9 +5,17 @@
 namespace zel {
 namespace {
 
-std::wstring Element(int tabs, const std::wstring& tag, const std::wstring& value) {
-  return std::wstring(static_cast<size_t>(tabs), L'\t') + L"<" + tag + L">" + value + L"</" +
-         tag + L">\r\n";
+// Appended in place: a device list of a few hundred devices has thousands of elements, and
+// each temporary string is a heap allocation.
+void Element(std::wstring& s, int tabs, const wchar_t* tag, const std::wstring& value) {
+  s.append(static_cast<size_t>(tabs), L'\t');
+  s += L'<';
+  s += tag;
+  s += L'>';
+  s += value;
+  s += L"</";
+  s += tag;
+  s += L">\r\n";
 }
 
 }  // namespace
@@ -20,34 +28,34 @@ std::wstring PhSuppMD5ListLine(const std::wstring& list) {
 
 std::wstring BuildReqHeaderText(const TReqHeaderValues& v) {
   std::wstring s = L"\t<reqheader>\r\n";
-  s += Element(2, L"compmanuf", v.CompManuf);
-  s += Element(2, L"compmodel", v.CompModel);
-  s += Element(2, L"isnb", v.IsLaptop ? L"1" : L"0");
-  s += Element(2, L"cpumodel", v.CPUName);
-  s += Element(2, L"cpusn", v.CPUSerial);
-  s += Element(2, L"ramamount", v.PhysMem);
-  s += Element(2, L"mbmodel", v.MBProdName + L" " + v.MBManuf);
-  s += Element(2, L"mbsn", v.MBSerial);
-  s += Element(2, L"biosversion", v.BIOSVersion);
-  s += Element(2, L"biossn", v.BIOSSerial);
-  s += Element(2, L"hddmodel", v.HDDModel);
-  s += Element(2, L"hddsn", v.HDDSerial);
-  s += Element(2, L"osfullname", v.OSFullName);
-  s += Element(2, L"osvers", v.MajorVers + L"." + v.MinorVers);
-  s += Element(2, L"osarch", v.Is3264);
-  s += Element(2, L"oslang", v.OSLang);
-  s += Element(2, L"osuser", v.SysUserName);
-  s += Element(2, L"ifscale", std::to_wstring(v.IfScale));
+  Element(s, 2, L"compmanuf", v.CompManuf);
+  Element(s, 2, L"compmodel", v.CompModel);
+  Element(s, 2, L"isnb", v.IsLaptop ? L"1" : L"0");
+  Element(s, 2, L"cpumodel", v.CPUName);
+  Element(s, 2, L"cpusn", v.CPUSerial);
+  Element(s, 2, L"ramamount", v.PhysMem);
+  Element(s, 2, L"mbmodel", v.MBProdName + L" " + v.MBManuf);
+  Element(s, 2, L"mbsn", v.MBSerial);
+  Element(s, 2, L"biosversion", v.BIOSVersion);
+  Element(s, 2, L"biossn", v.BIOSSerial);
+  Element(s, 2, L"hddmodel", v.HDDModel);
+  Element(s, 2, L"hddsn", v.HDDSerial);
+  Element(s, 2, L"osfullname", v.OSFullName);
+  Element(s, 2, L"osvers", v.MajorVers + L"." + v.MinorVers);
+  Element(s, 2, L"osarch", v.Is3264);
+  Element(s, 2, L"oslang", v.OSLang);
+  Element(s, 2, L"osuser", v.SysUserName);
+  Element(s, 2, L"ifscale", std::to_wstring(v.IfScale));
   s += L"\t\t<prodsmname>zel</prodsmname>\r\n";
-  s += Element(2, L"prodvers", v.LVers);
-  s += Element(2, L"ifacelang", v.IfaceLang);
-  s += Element(2, L"firstrundate", v.FirstRunDate);
-  s += Element(2, L"firstrunflag", v.FirstRunFlag ? L"1" : L"0");
-  s += Element(2, L"reqdate", v.ReqDate);
-  s += Element(2, L"timezone", v.TimeZone);
-  s += Element(2, L"affn", v.Partner);
-  s += Element(2, L"trn", v.Subtrack);
-  s += Element(2, L"iid", v.InstallID);
+  Element(s, 2, L"prodvers", v.LVers);
+  Element(s, 2, L"ifacelang", v.IfaceLang);
+  Element(s, 2, L"firstrundate", v.FirstRunDate);
+  Element(s, 2, L"firstrunflag", v.FirstRunFlag ? L"1" : L"0");
+  Element(s, 2, L"reqdate", v.ReqDate);
+  Element(s, 2, L"timezone", v.TimeZone);
+  Element(s, 2, L"affn", v.Partner);
+  Element(s, 2, L"trn", v.Subtrack);
+  Element(s, 2, L"iid", v.InstallID);
   if (v.ClientDebug) s += L"\t\t<clientdebug>1</clientdebug>\r\n";
   if (v.WithPhSuppList) s += L"\t\t" + PhSuppMD5ListLine(v.PhSuppMD5List);
   s += L"\t</reqheader>\r\n";
@@ -60,31 +68,31 @@ std::wstring BuildReqDevListText(const std::vector<TReqDevice>& devices,
   int id = 0;
   for (const TReqDevice& d : devices) {
     s += L"\t\t<dev>\r\n";
-    s += Element(3, L"id", std::to_wstring(++id));
-    s += Element(3, L"devuid", d.DeviceUID);
-    s += Element(3, L"cguid", d.ClassGUID);
-    s += Element(3, L"hwid", d.HardwareID);
-    s += Element(3, L"compid", d.CompatibleIDS);
-    s += Element(3, L"date", d.DriverDate);
-    s += Element(3, L"vers", d.DriverVersion);
-    s += Element(3, L"inffile", d.LocInfPath);
-    s += Element(3, L"infsect", d.LocInfSection);
-    s += Element(3, L"devname", d.DevName);
-    s += Element(3, L"venname", d.ProviderName);
-    s += Element(3, L"clgname", d.ClassName);
+    Element(s, 3, L"id", std::to_wstring(++id));
+    Element(s, 3, L"devuid", d.DeviceUID);
+    Element(s, 3, L"cguid", d.ClassGUID);
+    Element(s, 3, L"hwid", d.HardwareID);
+    Element(s, 3, L"compid", d.CompatibleIDS);
+    Element(s, 3, L"date", d.DriverDate);
+    Element(s, 3, L"vers", d.DriverVersion);
+    Element(s, 3, L"inffile", d.LocInfPath);
+    Element(s, 3, L"infsect", d.LocInfSection);
+    Element(s, 3, L"devname", d.DevName);
+    Element(s, 3, L"venname", d.ProviderName);
+    Element(s, 3, L"clgname", d.ClassName);
     if (!d.InstalledRow.empty()) {
       const TRegListItem row = RegList1_GetItem(d.InstalledRow);
       s += L"\t\t\t<liinfo>\r\n";
-      s += Element(4, L"rdate", row.DrvDate);
-      s += Element(4, L"adate", FormatDayNumber(row.EntryDay));
-      s += Element(4, L"rank", row.Rank);
-      s += Element(4, L"icode", std::to_wstring(row.Code));
-      s += Element(4, L"imsg", row.Text);
+      Element(s, 4, L"rdate", row.DrvDate);
+      Element(s, 4, L"adate", FormatDayNumber(row.EntryDay));
+      Element(s, 4, L"rank", row.Rank);
+      Element(s, 4, L"icode", std::to_wstring(row.Code));
+      Element(s, 4, L"imsg", row.Text);
       s += L"\t\t\t</liinfo>\r\n";
     }
-    s += Element(3, L"instrankint", d.DrvInstRankInt);
-    s += Element(3, L"instrankhex", d.DrvInstRankHex);
-    if (!d.InstalledRow.empty()) s += Element(3, L"tinst", d.InstalledRow);
+    Element(s, 3, L"instrankint", d.DrvInstRankInt);
+    Element(s, 3, L"instrankhex", d.DrvInstRankHex);
+    if (!d.InstalledRow.empty()) Element(s, 3, L"tinst", d.InstalledRow);
     s += L"\t\t</dev>\r\n\r\n";
   }
   if (installReport) {
@@ -121,11 +129,11 @@ std::wstring DelimitedText(const std::vector<std::wstring>& lines) {
 
 std::wstring BuildDrvReqDataText(const TDrvReqData& d) {
   std::wstring s = L"\t<drvreqdata>\r\n";
-  s += Element(2, L"dgroup", d.Group);
-  s += Element(2, L"dvendor", d.Vendor);
-  s += Element(2, L"dos", d.OS);
-  s += Element(2, L"dmodel", d.Model);
-  s += Element(2, L"ddescr", DelimitedText(d.DescrLines));
+  Element(s, 2, L"dgroup", d.Group);
+  Element(s, 2, L"dvendor", d.Vendor);
+  Element(s, 2, L"dos", d.OS);
+  Element(s, 2, L"dmodel", d.Model);
+  Element(s, 2, L"ddescr", DelimitedText(d.DescrLines));
   s += L"\t</drvreqdata>\r\n";
   return s;
 }

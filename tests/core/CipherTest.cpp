@@ -55,6 +55,23 @@ TEST(StreamCipher, RewindsBothStreamsAndReplacesTarget) {
   EXPECT_EQ(dst2.str(), dst.str());
 }
 
+// The byte forms run without CryptoAPI; the stream forms ask the base provider itself.
+TEST(StreamCipher, ByteFormsGiveTheProvidersBytes) {
+  const std::wstring passes[] = {L"", L"x", L"J\u00F6rg \u0428 \u65E5\u672C",
+                                 L"0123456789ABCDEF0123456789ABCDEF01234567"};
+  for (const std::wstring& pass : passes) {
+    for (size_t n : {size_t(0), size_t(1), size_t(33), size_t(1000)}) {
+      const std::string plain = Pattern(n);
+      std::istringstream src(plain);
+      std::stringstream dst;
+      StreamEncipher(src, dst, pass, kCipherProvFlags, kCipherProvType, kCipherAlg,
+                     kCipherHashAlg, kCipherChunk);
+      EXPECT_EQ(EncipherBytes(plain, pass), dst.str()) << pass.size() << " " << n;
+      EXPECT_EQ(DecipherBytes(dst.str(), pass), plain) << pass.size() << " " << n;
+    }
+  }
+}
+
 TEST(StreamCipher, FailingProviderRaisesWithSystemCode) {
   std::istringstream src("abc");
   std::ostringstream dst;

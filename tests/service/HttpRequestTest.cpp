@@ -1,6 +1,7 @@
 #include "service/HttpRequest.h"
 
 #include <gtest/gtest.h>
+#include <wininet.h>
 #include <zlib.h>
 
 #include <vector>
@@ -64,7 +65,13 @@ TEST(HttpRequest, PostSendsTheProtocolHeadersAndBodyAndDecodesUtf8) {
   EXPECT_EQ(seen[0].Header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(seen[0].Header("User-Agent"), "Mozilla/5.0 WinInet");
   EXPECT_EQ(seen[0].Header("Range"), "");
+  EXPECT_EQ(seen[0].Header("Pragma"), "no-cache");
   EXPECT_EQ(seen[0].Body, "data=AB%2BC%0D%0A");
+  // The service's answer is the user's own: it is not kept in WinINet's cache.
+  DWORD size = 0;
+  EXPECT_FALSE(GetUrlCacheEntryInfoW(server.URL(L"/api/1/scan?v=1.0&hash=AB").c_str(), nullptr,
+                                     &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(HttpRequest, ErrorStatusIsCode65AndTheBodyIsStillRead) {

@@ -1,8 +1,13 @@
 // The service formats applied to the shared device records.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "core/StreamCipher.h"
+#include "core/text/Convert.h"
 #include "scan/AnswerMerge.h"
 #include "service/DevListFile.h"
+#include "service/Digest.h"
 #include "service/RegList.h"
 #include "service/RequestMessages.h"
 #include "service/WebPages.h"
@@ -112,6 +117,14 @@ TEST(Records, InstalledListIsEncipheredWithTheProgramNamePhrase) {
   const std::string stored(reinterpret_cast<char*>(buf), len);
   EXPECT_EQ(stored.find("PCI"), std::string::npos);
   EXPECT_EQ(stored.size(), RegList1_FindItem(env, L"PCI\\A").size() + 2);
+  // The stored form is the platform's own: the base provider's RC4 keyed by the SHA-1 text of
+  // the program's name, both through CryptoAPI here.
+  std::istringstream sealed(stored);
+  std::ostringstream plain;
+  const std::string phrase = Sha1HexUpper("zelmarine");
+  StreamDecipher(sealed, plain, std::wstring(phrase.begin(), phrase.end()), kCipherProvFlags,
+                 kCipherProvType, kCipherAlg, kCipherHashAlg, kCipherChunk);
+  EXPECT_EQ(plain.str(), WideToAnsi(RegList1_FindItem(env, L"PCI\\A")) + "\r\n");
 
   // Another program name is another key: the rows do not read back.
   vars.AppName = L"other";
