@@ -391,11 +391,13 @@ void THTTPRequest::RunQuery() {
   }
   SetProxyLogin(connection.Get(), FProxy);
 
-  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_PRAGMA_NOCACHE;
+  // Nothing goes into WinINet's cache: every answer is fetched anew (RELOAD); an answer to a
+  // form post is the user's own (the offers for this machine) and never asked for again; a
+  // download keeps its own part file, and the cache would hold a second copy of every archive
+  // (a file and an index entry per request, and the disk space of the archive once more).
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION |
+                INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_CACHE_WRITE;
   if (url.Secure) flags |= INTERNET_FLAG_SECURE;
-  // An answer to a form post is the user's own (the offers for this machine) and never asked
-  // for again: WinINet would write each into its cache, a file and an index entry per post.
-  if (FReqMethod != rmGET) flags |= INTERNET_FLAG_NO_CACHE_WRITE;
   TInetHandle request(HttpOpenRequestW(connection.Get(), verb, url.Uri.c_str(), L"HTTP/1.0",
                                        nullptr, nullptr, flags, 0));
   if (!request.IsValid()) {

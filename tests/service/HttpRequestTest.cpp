@@ -305,6 +305,10 @@ TEST(HttpRequest, SlowCallerGetsEveryByteThroughAFullQueue) {
   EXPECT_EQ(lastRead, archive.Body.size());
   EXPECT_FALSE(test::FileExists(file + L".part"));
   EXPECT_EQ(test::ReadFileBytes(file), archive.Body);
+  // The archive is kept once, where the caller asked: not a second copy in WinINet's cache.
+  DWORD size = 0;
+  EXPECT_FALSE(GetUrlCacheEntryInfoW(server.URL(L"/files/drv.zip").c_str(), nullptr, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 // The server ending the body is all the completeness an answer without a length can show.
