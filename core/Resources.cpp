@@ -2,7 +2,6 @@
 
 #include "core/StreamCipher.h"
 #include "core/text/Convert.h"
-#include "core/win/Crypt.h"
 #include "core/win/Error.h"
 
 #ifndef ZEL_RESOURCE_SECRET
@@ -22,20 +21,9 @@ std::optional<std::string> ReadRcData(HMODULE module, const std::wstring& name) 
   return std::string(static_cast<const char*>(p), size);
 }
 
-std::wstring Sha1HexUpperW(const std::string& text) {
-  TCryptProv prov = TCryptProv::VerifyContext();
-  TCryptHash hash(prov, CALG_SHA1);
-  hash.HashData(text.data(), text.size());
-  static const wchar_t kHex[] = L"0123456789ABCDEF";
-  std::wstring out;
-  for (BYTE b : hash.Value()) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
-
-std::wstring ResourcePassPhrase() { return Sha1HexUpperW(ZEL_RESOURCE_SECRET); }
+// Our own SHA-1: a CryptoAPI context would load the provider's library again at each start's
+// two resources once no other context holds it (3-4 ms each under Wine).
+std::wstring ResourcePassPhrase() { return CipherPassPhrase(ZEL_RESOURCE_SECRET); }
 
 EProtectedResourceError::EProtectedResourceError(const std::wstring& message)
     : std::runtime_error(WideToUtf8(message)), FMessage(message) {}

@@ -15,8 +15,6 @@ std::optional<std::string> ReadRcData(HMODULE module, const std::wstring& name);
 // The pass phrase of the enciphered resources: SHA-1 of the build's seven-character secret,
 // 40 upper-case hexadecimal digits.
 std::wstring ResourcePassPhrase();
-// SHA-1 of an 8-bit text as 40 upper-case hexadecimal digits.
-std::wstring Sha1HexUpperW(const std::string& text);
 
 // A protected resource that is missing or cannot be deciphered. The message is meant for the
 // user: start-up cannot go on without the program's constants.
