@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/text/Convert.h"
@@ -160,6 +161,14 @@ class TSendJob {
 // than it sends can hold InternetReadFile far beyond the receive time-out under Wine. The
 // thread queues what it reads (a bounded amount ahead of the caller); the caller takes it with
 // its own deadline and, once it stops caring, leaves the thread to end and close the handles.
+// The bytes travel in the blocks the reader read them into: the caller writes each block out
+// and hands it back for another read, so no byte is copied on the way.
+struct TBodyBlock {
+  std::unique_ptr<char[]> Data{new char[kBufferSize]};
+  DWORD Size = 0;
+};
+using TBodyBlocks = std::vector<TBodyBlock>;
+
 class TBodyJob {
  public:
   TBodyJob(TInetHandle& root, TInetHandle& connection, TInetHandle& request)
@@ -178,13 +187,14 @@ class TBodyJob {
     }
   }
 
-  // Waits up to ms for bytes or the end, and appends what has arrived to `out`. True once the
-  // body has ended (`ended`: the server ended it, rather than a failure).
-  bool Take(DWORD ms, std::string& out, bool& ended) {
+  // Waits up to ms for bytes or the end, and hands over the blocks that have arrived in
+  // `out` (which the caller passes empty). True once the body has ended (`ended`: the server
+  // ended it, rather than a failure).
+  bool Take(DWORD ms, TBodyBlocks& out, bool& ended) {
     bool waiting;
     {
       TLocked lock(FLock);
-      waiting = FQueue.empty() && !FDone;
+      waiting = FBlocks.empty() && !FDone;
       FTakerWaits = waiting;
     }
     if (waiting && FSignal.IsValid()) WaitForSingleObject(FSignal.Get(), ms);
@@ -193,13 +203,8 @@ class TBodyJob {
     {
       TLocked lock(FLock);
       FTakerWaits = false;
-      // The queue's buffer changes hands instead of being copied: a download moves every byte
-      // through here.
-      if (out.empty())
-        out.swap(FQueue);
-      else
-        out.append(FQueue);
-      FQueue.clear();
+      out.swap(FBlocks);
+      FQueued = 0;
       ended = FEnded;
       done = FDone;
       wake = FReaderWaits;
@@ -207,6 +212,14 @@ class TBodyJob {
     }
     if (wake && FRoom.IsValid()) SetEvent(FRoom.Get());
     return done;
+  }
+
+  // Blocks the caller has written out, for the reader's next reads.
+  void GiveBack(TBodyBlocks& blocks) {
+    TLocked lock(FLock);
+    for (TBodyBlock& b : blocks)
+      if (FFree.size() < kSpareBlocks) FFree.push_back(std::move(b));
+    blocks.clear();
   }
 
   // The caller is done with the body: the thread stops after its current read.
@@ -235,7 +248,7 @@ class TBodyJob {
     for (;;) {
       {
         TLocked lock(FLock);
-        FReaderWaits = FQueue.size() >= kQueueLimit && FStop == 0;
+        FReaderWaits = FQueued >= kQueueLimit && FStop == 0;
         if (!FReaderWaits) return;
       }
       if (FRoom.IsValid())
@@ -245,8 +258,16 @@ class TBodyJob {
     }
   }
 
+  TBodyBlock SpareBlock() {
+    TLocked lock(FLock);
+    if (FFree.empty()) return TBodyBlock();
+    TBodyBlock b = std::move(FFree.back());
+    FFree.pop_back();
+    return b;
+  }
+
   void Read() {
-    std::vector<char> buf(kBufferSize);
+    TBodyBlock block = SpareBlock();
     bool ended = false;
     // A read that filled its whole buffer within a second is part of a stream: the next read
     // goes without asking what has arrived. Under Wine each question refills WinINet's buffer
@@ -272,7 +293,7 @@ class TBodyJob {
                                                                                  : kBufferSize;
       const DWORD started = GetTickCount();
       DWORD got = 0;
-      if (!InternetReadFile(FRequest.Get(), buf.data(), want, &got)) break;
+      if (!InternetReadFile(FRequest.Get(), block.Data.get(), want, &got)) break;
       if (got == 0) {
         if (streaming) {
           streaming = false;
@@ -285,11 +306,14 @@ class TBodyJob {
       bool wake;
       {
         TLocked lock(FLock);
-        FQueue.append(buf.data(), got);
+        block.Size = got;
+        FBlocks.push_back(std::move(block));
+        FQueued += got;
         wake = FTakerWaits;
         FTakerWaits = false;
       }
       if (wake && FSignal.IsValid()) SetEvent(FSignal.Get());
+      block = SpareBlock();
     }
     {
       TLocked lock(FLock);
@@ -300,6 +324,7 @@ class TBodyJob {
   }
 
   static constexpr size_t kQueueLimit = 16 * kBufferSize;
+  static constexpr size_t kSpareBlocks = 17;
   // A stop signals the room too; the poll only bounds a wait whose signal was missed.
   static constexpr DWORD kRoomPollMs = 200;
   static constexpr DWORD kStreamingBytes = 4096;
@@ -312,7 +337,9 @@ class TBodyJob {
   THandle FSignal;  // bytes or the end, for a waiting caller
   THandle FRoom{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // room, for a waiting reader
   TCriticalSection FLock;
-  std::string FQueue;
+  TBodyBlocks FBlocks;  // read, not yet taken
+  size_t FQueued = 0;   // their bytes
+  TBodyBlocks FFree;    // written out, ready for another read
   bool FDone = false;
   bool FEnded = false;
   bool FTakerWaits = false;
@@ -558,30 +585,34 @@ void THTTPRequest::ReadBody(TInetHandle& root, TInetHandle& connection, TInetHan
 
   auto* job = new TBodyJob(root, connection, request);
   job->Start();
-  std::string chunk;
+  TBodyBlocks blocks;
   for (;;) {
-    chunk.clear();
     bool ended = false;
-    const bool done = job->Take(waitMs(), chunk, ended);
-    if (!chunk.empty()) {
+    const bool done = job->Take(waitMs(), blocks, ended);
+    uint64_t size = 0;
+    for (const TBodyBlock& b : blocks) size += b.Size;
+    if (size > 0) {
       // More than the length announced: the framing is broken. WinINet under Wine hands on the
       // rest of a gzip-encoded body that runs past its Content-Length.
-      if (FContentLength >= 0 && FProgBytesReaded + chunk.size() > FProgTotalBytes) {
+      if (FContentLength >= 0 && FProgBytesReaded + size > FProgTotalBytes) {
         Fail(kReqErrAnswer, L"Answer longer than its Content-Length of " +
                                 std::to_wstring(FContentLength) + L" bytes");
         break;
       }
-      if (FProgBytesReaded + chunk.size() > limit) {
+      if (FProgBytesReaded + size > limit) {
         Fail(kReqErrAnswer, L"Answer larger than " + (limit >= (1u << 20) ? MiB(limit)
                                                           : std::to_wstring(limit) + L" bytes"));
         break;
       }
-      if (file != nullptr)
-        WriteAll(file, chunk.data(), static_cast<DWORD>(chunk.size()));
-      else
-        FOutStream.append(chunk);
-      FProgBytesReaded += chunk.size();
-      windowBytes += chunk.size();
+      for (const TBodyBlock& b : blocks) {
+        if (file != nullptr)
+          WriteAll(file, b.Data.get(), b.Size);
+        else
+          FOutStream.append(b.Data.get(), b.Size);
+      }
+      job->GiveBack(blocks);
+      FProgBytesReaded += size;
+      windowBytes += size;
       if (FHTTPRequestProgress) FHTTPRequestProgress(*this, FProgBytesReaded, FProgTotalBytes);
       if (FTerminate) break;
     }

@@ -1,5 +1,5 @@
 // The floor of the download benchmark: the least a WinINet program does to fetch a URL into a
-// file (one request, 64 KiB reads, no progress, no checks). The client is measured against it
+// file (one request, 64 KiB reads, no progress, no checks, no cache). The client is measured against it
 // in the same run, so the ratio shows what the client adds, not what Wine costs.
 #include <windows.h>
 #include <wininet.h>
@@ -17,7 +17,9 @@ int wmain(int argc, wchar_t** argv) {
   QueryPerformanceFrequency(&freq);
   QueryPerformanceCounter(&start);
   HINTERNET root = InternetOpenW(L"floor", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-  HINTERNET url = root ? InternetOpenUrlW(root, argv[1], nullptr, 0, INTERNET_FLAG_RELOAD, 0)
+  // Nothing written to WinINet's cache, as the client does: the same platform work.
+  HINTERNET url = root ? InternetOpenUrlW(root, argv[1], nullptr, 0,
+                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)
                        : nullptr;
   HANDLE file = CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
