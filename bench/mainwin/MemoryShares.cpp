@@ -3,11 +3,17 @@
 // the program's start (the languages, the splash, the main window with its pages and dialogs,
 // the device count and the overview), then the window closed to the notification area, shown
 // again from the tray and closed again. Beside each step: the decoded resource pictures held.
+// At the end: what is resident idle, by owner (the program's image, each library, private
+// memory, other mapped files), from the pages' working-set flags.
 //   bench_mainwin_memory
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "tests/mainwin/MainProbe.h"
@@ -49,6 +55,51 @@ void Pump(DWORD ms) {
     }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   } while (GetTickCount() - start < ms);
+}
+
+// Resident bytes of each owner of the address space: an image by its file name, else private
+// memory or mapped files.
+void ResidentByOwner() {
+  std::map<std::wstring, double> owners;
+  std::vector<PSAPI_WORKING_SET_EX_INFORMATION> pages;
+  MEMORY_BASIC_INFORMATION mbi;
+  const char* p = nullptr;
+  while (VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi) {
+    const char* next = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
+    if (mbi.State == MEM_COMMIT) {
+      std::wstring owner = mbi.Type == MEM_PRIVATE ? L"(private memory)" : L"(mapped files)";
+      wchar_t path[MAX_PATH] = L"";
+      if (mbi.Type == MEM_IMAGE &&
+          GetModuleFileNameW(static_cast<HMODULE>(mbi.AllocationBase), path, MAX_PATH)) {
+        owner = path;
+        owner = owner.substr(owner.find_last_of(L"\\/") + 1);
+      }
+      const size_t count = mbi.RegionSize / 4096;
+      pages.assign(count, PSAPI_WORKING_SET_EX_INFORMATION{});
+      for (size_t i = 0; i < count; ++i) pages[i].VirtualAddress = const_cast<char*>(static_cast<const char*>(mbi.BaseAddress)) + i * 4096;
+      if (count && QueryWorkingSetEx(GetCurrentProcess(), pages.data(), static_cast<DWORD>(count * sizeof pages[0])))
+        for (const auto& page : pages) owners[owner] += page.VirtualAttributes.Valid ? 4096 : 0;
+    }
+    if (next <= p) break;
+    p = next;
+  }
+  std::vector<std::pair<double, std::wstring>> sorted;
+  double total = 0;
+  for (const auto& [name, bytes] : owners) {
+    sorted.push_back({bytes, name});
+    total += bytes;
+  }
+  std::sort(sorted.rbegin(), sorted.rend());
+  PROCESS_MEMORY_COUNTERS now = {};
+  now.cb = sizeof now;
+  GetProcessMemoryInfo(GetCurrentProcess(), &now, sizeof now);
+  // The rest of the working set lies outside the address space Windows code sees: Wine's unix
+  // libraries (X11, FreeType, GnuTLS, ...), their memory and fonts.
+  std::printf("resident idle, by owner: %.1f MB in the Windows address space; %.1f MB more of the working set "
+              "is Wine's unix side\n",
+              total / 1048576.0, (static_cast<double>(now.WorkingSetSize) - total) / 1048576.0);
+  for (const auto& [bytes, name] : sorted)
+    if (bytes >= 65536) std::printf("  %6.2f MB  %ls\n", bytes / 1048576.0, name.c_str());
 }
 
 }  // namespace
@@ -97,6 +148,7 @@ int wmain() {
   PostMessageW(form->Hwnd(), WM_CLOSE, 0, 0);
   Pump(2000);
   Step("closed again");
+  ResidentByOwner();
   form.reset();
   ui::DestroyDialogs();
   return 0;

@@ -37,8 +37,8 @@ class TStoreLock {
 };
 
 struct TStore {
-  // Only language 1 (the fallback) and the active language are decoded: the others are read
-  // again from Source when the user picks one.
+  // Only language 1 (the fallback) and the active language are decoded, with Overrides laid
+  // over them: the others are read again from Source when the user picks one.
   TLangTable Table;
   int Active = 1;
   std::function<std::string()> Source;         // the whole data in its text form
@@ -138,19 +138,26 @@ bool SetActiveLanguage(int id) {
   TLangTable overrides;
   {
     TStoreLock lock;
-    source = Store().Source;
-    overrides = Store().Overrides;
+    // The active language is decoded already, a translator's texts laid over it: only the
+    // hooks run.
+    if (id != Store().Active) {
+      source = Store().Source;
+      overrides = Store().Overrides;
+    }
   }
-  TLangTable table;
-  try {
-    table = DecodeLanguages(source, overrides, id);
-  } catch (const std::exception& e) {
-    DebugLog(L"  TLangStore language " + std::to_wstring(id) + L" not read: " + DecodeUtf8(e.what()));
-    return false;
+  if (source) {
+    TLangTable table;
+    try {
+      table = DecodeLanguages(source, overrides, id);
+    } catch (const std::exception& e) {
+      DebugLog(L"  TLangStore language " + std::to_wstring(id) + L" not read: " + DecodeUtf8(e.what()));
+      return false;
+    }
+    TStoreLock lock;
+    Store().Table = std::move(table);
   }
   {
     TStoreLock lock;
-    Store().Table = std::move(table);
     Store().Active = id;
   }
   RunHooks();
@@ -220,6 +227,7 @@ std::wstring LoadOverrideFiles(const std::wstring& appDir) {
   {
     TStoreLock lock;
     Store().Overrides.Merge(parsed.Table);
+    Store().Table.Merge(parsed.Table);
   }
   DebugLog(L"  TLangStore translations loaded from " + path);
   SetActiveLanguage(ActiveLanguage());
