@@ -87,11 +87,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   TMainThread::Attach();
 
   // The machine facts (WMI, the system disk, the edition) take longer than the splash needs to
-  // paint: they are asked on a thread while the window is built, and the form takes them at
-  // the end of its start. The fonts and the window need only the version, read here.
+  // paint: they are asked on a thread once the splash is up, while the main window is built, and
+  // the form takes them at the end of its start. Started earlier, the thread would take its
+  // share of a single processor from the splash. The fonts and the window need only the
+  // version, read here.
   TSysInfo info;
   TFactsJob facts(vars.SysDir);
-  facts.Start();
   GetWindowsVersion(info.WindowsTypeEx);
   ui::SetDefaultFontName(ui::InstallFonts(info.WindowsTypeEx.Product, vars.PTmpDir));
 
@@ -124,6 +125,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       UpdateWindow(splash->Hwnd());
       paint.Started();
     }
+    facts.Start();
     auto form = std::make_unique<ui::TMainForm>(env);
     form->Start(std::move(splash));
     paint.Started();
