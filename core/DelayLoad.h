@@ -8,8 +8,9 @@
 namespace zel {
 
 // Loads every delay-linked library from the system folder now and checks each function the
-// programs use, logging what is missing. Called at start with the other optional modules, so
-// that a later first call finds everything in place.
+// programs use, logging what is missing. The start calls it only where the loader's search could
+// not be limited to the system folder (see LoadModules); elsewhere each library loads at its
+// first call, and a missing function is logged then.
 void BindDelayLoadedModules();
 
 // What the delay-load hooks do for one library: its handle from the system folder, or null

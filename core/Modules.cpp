@@ -7,6 +7,7 @@
 #include "core/DelayLoad.h"
 #include "core/text/Convert.h"
 #include "core/win/ApiBinding.h"
+#include "core/win/DllSearch.h"
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
 
@@ -51,7 +52,12 @@ void LogLoadError(const std::wstring& name) {
 
 void LoadModules(const TModuleHooks& hooks, const wchar_t* restoreModule) {
   GHooks = hooks;
-  BindDelayLoadedModules();
+  // Where the loader's search is limited to the system folder, each delay-linked library loads
+  // from there at its first call (DelayLoad.cpp), and a start that never calls one does not pay
+  // for it. Where it is not (Windows XP, Vista and 7 without the loader update), a system DLL
+  // that loads one of them by bare name would look in the program's folder first: there they
+  // are all loaded from the system folder now, so such a load finds them in place.
+  if (!RestrictDllSearchToSystemFolder()) BindDelayLoadedModules();
   if (!GRestore) {
     GRestore = std::make_unique<TApiBinding>(
         restoreModule, std::vector<TApiBinding::TEntry>{{"SRSetRestorePointW", &GSetRestorePoint}});

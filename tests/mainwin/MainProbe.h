@@ -14,7 +14,7 @@ class TMainFormProbe {
   static const TDrvList& DrvList(const TMainForm& f) { return f.FDrvList; }
   static TDrvList& Devices(TMainForm& f) { return f.FDrvList; }
   static TGUIDList& Classes(TMainForm& f) { return f.FGuidList; }
-  static void FillBackupTree(TMainForm& f) { f.FBackupPage.Fill(f.FListGeneration); }
+  static void FillBackupTree(TMainForm& f) { f.BackupPage().Fill(f.FListGeneration); }
 };
 
 }  // namespace zel::ui

@@ -210,7 +210,11 @@ BOOL CALLBACK CountControlId(HWND w, LPARAM seen) {
 // exactly one window, and that window is the control a user works (the typing goes to the inner
 // system control of a framed one).
 TEST_F(MainWindow, EachControlIdNamesOneWindowOfTheRightKind) {
-  ui::TMainForm& form = Create();
+  ui::TMainForm& form = Open();
+  // A page's controls are there once it has been shown: the user goes through every page.
+  const int pages[][2] = {{1, 2}, {1, 3}, {2, 1}, {3, 1}, {4, 1}, {5, 1}};
+  for (const auto& p : pages) form.SetActivePage(p[0], p[1], true);
+  Pump(100);
   std::map<int, int> seen;
   EnumChildWindows(form.Hwnd(), CountControlId, reinterpret_cast<LPARAM>(&seen));
   for (const auto& [id, count] : seen) EXPECT_EQ(count, 1) << "id " << id;
@@ -424,6 +428,38 @@ TEST_F(MainWindow, CjkLanguagesDrawEveryLabelInTheirOwnWindowsFace) {
     for (const auto& f : faces) total += f.second;
     EXPECT_EQ(faces[c.Face], total) << "labels in another face: " << faces.size() - 1;
   }
+}
+
+// Pages other than the overview are built when first shown. One first shown after a change of
+// language reads as one that was there before the change and changed with it: the same texts,
+// every label in the language's face.
+TEST_F(MainWindow, APageFirstShownAfterALanguageChangeSpeaksThatLanguage) {
+  const int pages[][2] = {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {1, 3}};
+  const int texts[] = {ids::kPageTitle,     ids::kPageTitle + 1, ids::kPageTitle + 2,
+                       ids::kPageTitle + 3, ids::kOfferCount,    ids::kBackToOverview};
+  ui::TMainForm& shownBefore = Open();
+  for (const auto& p : pages) shownBefore.SetActivePage(p[0], p[1], true);
+  std::vector<std::wstring> english, changed;
+  for (int id : texts) english.push_back(test::TextOf(shownBefore.Hwnd(), id));
+  ASSERT_TRUE(lang::SetActiveLanguage(17));
+  Pump(50);
+  for (int id : texts) changed.push_back(test::TextOf(shownBefore.Hwnd(), id));
+  ASSERT_TRUE(lang::SetActiveLanguage(1));
+
+  ui::TMainForm& shownAfter = Open();
+  ASSERT_TRUE(lang::SetActiveLanguage(17));
+  Pump(50);
+  for (const auto& p : pages) shownAfter.SetActivePage(p[0], p[1], true);
+  Pump(50);
+  for (size_t i = 0; i < changed.size(); ++i) {
+    SCOPED_TRACE(texts[i]);
+    EXPECT_NE(changed[i], english[i]);
+    EXPECT_EQ(test::TextOf(shownAfter.Hwnd(), texts[i]), changed[i]);
+  }
+  std::map<std::wstring, int> faces = LabelFaces(shownAfter.Hwnd());
+  int total = 0;
+  for (const auto& f : faces) total += f.second;
+  EXPECT_EQ(faces[L"Meiryo UI"], total) << "labels in another face: " << faces.size() - 1;
 }
 
 // Windows XP with only the font links Windows ships (run by mainwin_xp_japanese in a prefix

@@ -45,7 +45,19 @@ std::wstring ReplaceFirst(std::wstring text, const std::wstring& what, const std
 
 }  // namespace
 
-void TMainForm::CreateActionForms() {
+TDrvInstallForm& TMainForm::DrvInstallForm() {
+  CreateInstallForm();
+  return *FDrvInstallForm;
+}
+
+TDrvBkpForm& TMainForm::DrvBkpForm() {
+  CreateBackupForm();
+  return *FDrvBkpForm;
+}
+
+// Made at their first use: the start shows neither.
+void TMainForm::CreateInstallForm() {
+  if (FDrvInstallForm) return;
   FDrvInstallForm = std::make_unique<TDrvInstallForm>(Hwnd());
   TDrvInstallForm& inst = *FDrvInstallForm;
   inst.CenterWindow = Hwnd();
@@ -70,6 +82,10 @@ void TMainForm::CreateActionForms() {
     if (FEnv.AdjustInstallEnv) FEnv.AdjustInstallEnv(env);
     return env;
   };
+}
+
+void TMainForm::CreateBackupForm() {
+  if (FDrvBkpForm) return;
   FDrvBkpForm = std::make_unique<TDrvBkpForm>(Hwnd());
   FDrvBkpForm->CenterWindow = Hwnd();
   FDrvBkpForm->MakeEnv = [this] {
@@ -96,7 +112,8 @@ std::wstring TMainForm::AccountId() const {
 }
 
 bool TMainForm::ActionRunning() const {
-  return FScanThreadWork || FDrvInstallForm->DrvInstThreadWork || FDrvBkpForm->BkpThreadWork;
+  return FScanThreadWork || (FDrvInstallForm && FDrvInstallForm->DrvInstThreadWork) ||
+         (FDrvBkpForm && FDrvBkpForm->BkpThreadWork);
 }
 
 bool TMainForm::RestartWithRights(std::wstring params) {
@@ -162,8 +179,8 @@ void TMainForm::DoInstallDriver(const std::wstring& uid) {
         for (int i : Rows) List[i].Hidden = false;
       }
     } restore{FDrvList, keptOut};
-    FDrvInstallForm->DrvInstUID = uid;
-    FDrvInstallForm->DoInstall();
+    DrvInstallForm().DrvInstUID = uid;
+    DrvInstallForm().DoInstall();
   }
   if (!FExiting) SayOffersGone();
   DebugLog(FDrvInstallForm->NeedRescan ? L"  TMainForm rescan asked" : L"  TMainForm no rescan asked");
@@ -190,7 +207,7 @@ void TMainForm::OpenBackupWindow() {
   // The device list must not change while the worker copies from it.
   TBusyScope busy(FScanThreadWork);
   ui::TWaitScope cover(Hwnd(), false);
-  FDrvBkpForm->ShowBkp();
+  DrvBkpForm().ShowBkp();
 }
 
 bool TMainForm::CheckScheduledInstall() {

@@ -60,6 +60,8 @@ void TBackupPage::Build(TPanel& page) {
   FTree.SetFont(f);
   FTree.SetItemHeight(17);
   FTree.OnHotChange = [this](LPARAM data) { ShowDetails(data); };
+  // The system's class pictures may have come with the device count, before the page was built.
+  if (FClassImages) FTree.SetImageList(FClassImages.Get());
   for (int i = 0; i < 4; ++i) {
     FCaptions[i].Create(p, 527, 80 + 58 * i, 200, 18, L"");
     TFontSpec bold;

@@ -10,6 +10,7 @@
 #include "core/Startup.h"
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
+#include "core/win/Crypt.h"
 #include "core/win/DllSearch.h"
 #include "core/win/Elevation.h"
 #include "core/worker/Worker.h"
@@ -85,13 +86,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   AddDeviceModuleHooks(hooks);
   PrepareStart(vars, hooks);
   TMainThread::Attach();
+  // Settings, constants and languages each take a context of the base provider and let it go;
+  // the last one let go unloads the provider and the libraries it brought, and the next one
+  // loads them again. One held over the start keeps them loaded until the main window has
+  // started; it is let go then, so the program idle in the tray does not keep them.
+  TCryptProv heldProvider;
+  try {
+    heldProvider = TCryptProv::VerifyContext();
+  } catch (...) {
+    // Each use acquires its own context and reports its own failure.
+  }
 
   // The machine facts (WMI, the system disk, the edition) take longer than the splash needs to
-  // paint: they are asked on a thread while the window is built, and the form takes them at
-  // the end of its start. The fonts and the window need only the version, read here.
+  // paint: they are asked on a thread once the splash is up, while the main window is built, and
+  // the form takes them at the end of its start. Started earlier, the thread would take its
+  // share of a single processor from the splash. The fonts and the window need only the
+  // version, read here.
   TSysInfo info;
   TFactsJob facts(vars.SysDir);
-  facts.Start();
   GetWindowsVersion(info.WindowsTypeEx);
   ui::SetDefaultFontName(ui::InstallFonts(info.WindowsTypeEx.Product, vars.PTmpDir));
 
@@ -124,8 +136,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       UpdateWindow(splash->Hwnd());
       paint.Started();
     }
+    facts.Start();
     auto form = std::make_unique<ui::TMainForm>(env);
     form->Start(std::move(splash));
+    heldProvider = TCryptProv();
     paint.Started();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

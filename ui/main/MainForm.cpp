@@ -47,7 +47,6 @@ TMainForm::TMainForm(const TMainEnv& env)
   BuildHeader();
   BuildPages();
   BuildFooter();
-  CreateActionForms();
 
   RestoredFromTray = !FEnv.Switches.Ot;
   FirstRun = MarkFirstRun(FStore, FVars);
@@ -117,6 +116,12 @@ void TMainForm::BuildHeader() {
     PgHeadLabel[i].ForwardMouseTo(&FPageStrip);
     ids::SetId(PgHeadLabel[i].Hwnd(), ids::kStripLabel + i);
   }
+}
+
+void TMainForm::LoadStripRegions() {
+  // Twelve pictures to decode: done when the mouse first comes over the strip, not at the start.
+  if (FStripRegionsLoaded) return;
+  FStripRegionsLoaded = true;
   // Regions of every page's three other buttons: "BtnPg_<page>_r<button>".
   for (int p = 1; p <= 4; ++p)
     for (int k = 1; k <= 4; ++k)
@@ -200,13 +205,16 @@ void TMainForm::ApplyTexts() {
   FLangButton.MoveTo(s.left - (lb.right - lb.left) - 10, lb.top);
   FFlag.LoadPicture(L"flag_" + std::to_wstring(lang::ActiveLanguage()));
   FOverviewPage.ApplyTexts();
-  FScanningPage.ApplyTexts();
-  FResultsPage.ApplyTexts();
-  FResultsPage.Note().SetText(lang::Msg(FResultsNoteId));
-  FRequestPage.ApplyTexts();
-  FBackupPage.ApplyTexts();
-  FToolsPage.ApplyTexts();
-  FSettingsPage.ApplyTexts();
+  // Pages not built yet take the texts when they are.
+  if (PageBuilt(TLazyPage::Scanning)) FScanningPage.ApplyTexts();
+  if (PageBuilt(TLazyPage::Results)) {
+    FResultsPage.ApplyTexts();
+    FResultsPage.Note().SetText(lang::Msg(FResultsNoteId));
+  }
+  if (PageBuilt(TLazyPage::Request)) FRequestPage.ApplyTexts();
+  if (PageBuilt(TLazyPage::Backup)) FBackupPage.ApplyTexts();
+  if (PageBuilt(TLazyPage::Tools)) FToolsPage.ApplyTexts();
+  if (PageBuilt(TLazyPage::Settings)) FSettingsPage.ApplyTexts();
   if (FCountDone && CurrentPage() == TMainPage::Overview) FOverviewPage.Show();
 }
 
@@ -285,12 +293,12 @@ void TMainForm::OnTimer(UINT_PTR id) {
       DoInstallDriver(FScheduledUID);
       break;
     case kProgrTimer:
-      if (FScanningPage.ClassGauge().Value() < 100) {
-        FScanningPage.ClassGauge().SetValue(FScanningPage.ClassGauge().Value() + 1);
+      if (ScanningPage().ClassGauge().Value() < 100) {
+        ScanningPage().ClassGauge().SetValue(ScanningPage().ClassGauge().Value() + 1);
       } else {
-        FScanningPage.ClassGauge().SwapTextures();
+        ScanningPage().ClassGauge().SwapTextures();
         FCurrProgBg = !FCurrProgBg;
-        FScanningPage.ClassGauge().SetValue(0);
+        ScanningPage().ClassGauge().SetValue(0);
       }
       break;
     default:

@@ -106,9 +106,9 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   void DoInstallDriver(const std::wstring& uid);
   // The backup page's button: the backup window, or an elevated restart with "/ab".
   void BackupButtonClick();
-  // The two windows, made once with the main window and reused.
-  TDrvInstallForm& DrvInstallForm() { return *FDrvInstallForm; }
-  TDrvBkpForm& DrvBkpForm() { return *FDrvBkpForm; }
+  // The two windows, made at their first use and reused.
+  TDrvInstallForm& DrvInstallForm();
+  TDrvBkpForm& DrvBkpForm();
   void ShowMainForm();
   void HideMainForm();
   // Ends the program: stops a running worker first, then writes the settings and quits.
@@ -183,12 +183,24 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   // A modal window or a message is open over the main window (the schedules wait then).
   bool ModalOpen() const;
   void OpenLanguageChooser();
-  // Pages (MainPages.cpp).
+  // Pages (MainPages.cpp). The frame and the overview are built with the window; every other
+  // page when it is first shown or written to, through the accessors below, so the start pays
+  // only for what it paints.
+  enum class TLazyPage { Scanning, Results, Request, Backup, Tools, Settings, Count };
   void BuildPages();
+  void BuildPage(TLazyPage page);
+  bool PageBuilt(TLazyPage page) const { return FPageBuilt[static_cast<int>(page)]; }
+  TScanningPage& ScanningPage();
+  TResultsPage& ResultsPage();
+  TRequestPage& RequestPage();
+  TBackupPage& BackupPage();
+  TToolsPage& ToolsPage();
+  TSettingsPage& SettingsPage();
   void SetPageStrip(int page);
   void HeaderMouseMove(int x, int y);
   void HeaderClick();
   int MouseToRegNum(int x, int y) const;
+  void LoadStripRegions();
   void StartScan();
   bool StartWorker(const std::wstring& act);
   void CountDone(TScanThread& t);
@@ -204,7 +216,8 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   // Driver request page.
   void ts7BtnRequestClick();
   // Installing and backing up (Actions.cpp).
-  void CreateActionForms();
+  void CreateInstallForm();
+  void CreateBackupForm();
   bool NeedsElevation() const;
   // The rights question; true on yes.
   bool AskForRights();
@@ -248,7 +261,8 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   int RegNum = 0;
   bool FPageShown[6] = {};
   std::wstring ImPageHeadCurName;
-  TRegion PgHeadRegs[5][5];  // [page][button]
+  TRegion PgHeadRegs[5][5];  // [page][button], loaded by LoadStripRegions
+  bool FStripRegionsLoaded = false;
   bool FCurrProgBg = false;
   UINT FAutoScanInterval = 300000;
 
@@ -284,6 +298,9 @@ class TMainForm : public TForm, public TScanView, public TDevListView, public TP
   TWorkerLink FRequestLink;
   void RequestDone(TDrvRequestThread& t);
   int FListGeneration = 0;  // counts workers that rewrote the lists
+  // The panels the lazily built pages fill, and which of them are built.
+  TPanel* FPagePanels[static_cast<int>(TLazyPage::Count)] = {};
+  bool FPageBuilt[static_cast<int>(TLazyPage::Count)] = {};
   TOverviewPage FOverviewPage{*this};
   TScanningPage FScanningPage{*this};
   TResultsPage FResultsPage{*this};

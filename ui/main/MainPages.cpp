@@ -38,16 +38,13 @@ void TMainForm::BuildPages() {
   ids::SetId(p1.Hwnd(), ids::kUpdatesPage);
   const wchar_t* const names[4] = {L"TabSheet7", L"TabSheet2", L"TabSheet3", L"TabSheet8"};
   const int pageIds[4] = {ids::kRequestPage, ids::kBackupPage, ids::kToolsPage, ids::kSettingsPage};
-  TPanel* pages[4];
+  const TLazyPage lazy[4] = {TLazyPage::Request, TLazyPage::Backup, TLazyPage::Tools, TLazyPage::Settings};
   for (int i = 0; i < 4; ++i) {
-    pages[i] = &PgControl.AddPage(names[i], Rgb(0xF5F8FA));
-    ids::SetId(pages[i]->Hwnd(), pageIds[i]);
+    TPanel& page = PgControl.AddPage(names[i], Rgb(0xF5F8FA));
+    ids::SetId(page.Hwnd(), pageIds[i]);
+    FPagePanels[static_cast<int>(lazy[i])] = &page;
   }
   FRequestPage.OnSend = [this] { ts7BtnRequestClick(); };
-  FRequestPage.Build(*pages[0]);
-  FBackupPage.Build(*pages[1]);
-  FToolsPage.Build(*pages[2]);
-  FSettingsPage.Build(*pages[3]);
   UpdPgControl.Create(p1.Hwnd(), 0, 0, 748, 460, L"UpdPgControl");
   ids::SetId(UpdPgControl.Hwnd(), ids::kSubPages);
   TPanel& overview = UpdPgControl.AddPage(L"TabSheet4", Rgb(0xF5F8FA));
@@ -56,9 +53,76 @@ void TMainForm::BuildPages() {
   ids::SetId(overview.Hwnd(), ids::kOverviewPage);
   ids::SetId(scanning.Hwnd(), ids::kScanningPage);
   ids::SetId(results.Hwnd(), ids::kResultsPage);
+  FPagePanels[static_cast<int>(TLazyPage::Scanning)] = &scanning;
+  FPagePanels[static_cast<int>(TLazyPage::Results)] = &results;
   FOverviewPage.Build(overview);
-  FScanningPage.Build(scanning);
-  FResultsPage.Build(results);
+}
+
+void TMainForm::BuildPage(TLazyPage page) {
+  const int i = static_cast<int>(page);
+  if (FPageBuilt[i] || !FPagePanels[i]) return;
+  FPageBuilt[i] = true;
+  TPanel& panel = *FPagePanels[i];
+  // Built hidden or shown, a page takes the texts of the language active now.
+  switch (page) {
+    case TLazyPage::Scanning:
+      FScanningPage.Build(panel);
+      FScanningPage.ApplyTexts();
+      break;
+    case TLazyPage::Results:
+      FResultsPage.Build(panel);
+      FResultsPage.ApplyTexts();
+      FResultsPage.Note().SetText(lang::Msg(FResultsNoteId));
+      break;
+    case TLazyPage::Request:
+      FRequestPage.Build(panel);
+      FRequestPage.ApplyTexts();
+      break;
+    case TLazyPage::Backup:
+      FBackupPage.Build(panel);
+      FBackupPage.ApplyTexts();
+      break;
+    case TLazyPage::Tools:
+      FToolsPage.Build(panel);
+      FToolsPage.ApplyTexts();
+      break;
+    case TLazyPage::Settings:
+      FSettingsPage.Build(panel);
+      FSettingsPage.ApplyTexts();
+      break;
+    case TLazyPage::Count:
+      break;
+  }
+}
+
+TScanningPage& TMainForm::ScanningPage() {
+  BuildPage(TLazyPage::Scanning);
+  return FScanningPage;
+}
+
+TResultsPage& TMainForm::ResultsPage() {
+  BuildPage(TLazyPage::Results);
+  return FResultsPage;
+}
+
+TRequestPage& TMainForm::RequestPage() {
+  BuildPage(TLazyPage::Request);
+  return FRequestPage;
+}
+
+TBackupPage& TMainForm::BackupPage() {
+  BuildPage(TLazyPage::Backup);
+  return FBackupPage;
+}
+
+TToolsPage& TMainForm::ToolsPage() {
+  BuildPage(TLazyPage::Tools);
+  return FToolsPage;
+}
+
+TSettingsPage& TMainForm::SettingsPage() {
+  BuildPage(TLazyPage::Settings);
+  return FSettingsPage;
 }
 
 void TMainForm::SetPageStrip(int page) {
@@ -82,6 +146,7 @@ int TMainForm::MouseToRegNum(int x, int y) const {
 
 void TMainForm::HeaderMouseMove(int x, int y) {
   if (PgHeadInact) return;
+  LoadStripRegions();
   RegNum = MouseToRegNum(x, y);
   SetPageStrip(CurrPg);
 }
@@ -114,33 +179,34 @@ void TMainForm::SetActivePage(int page, int subPage, bool init) {
   if (page != 5) SetPageStrip(page);
   if (page == 1) {
     DebugLog(L"Extract resources for PgNum=1");
+    if (subPage == 2) BuildPage(TLazyPage::Scanning);
     if (subPage == 1) {
       FOverviewPage.Show();
     } else if (subPage == 3) {
       if (FSettings.odDrivers > 0) {
         if (!FEnv.Switches.Ot && RestoredFromTray) ShowMainForm();
         else if (!RestoredFromTray)
-          FTray.ShowBalloon(lang::Msg(L"strrsWarning"), FResultsPage.Count().Text());
+          FTray.ShowBalloon(lang::Msg(L"strrsWarning"), ResultsPage().Count().Text());
       }
       BtnLbSettings.SetColor(Rgb(0x1565C0));
-      FResultsPage.Show(FNoSavedList);
+      ResultsPage().Show(FNoSavedList);
     }
     UpdPgControl.SetActivePage(subPage - 1);
   } else if (page == 3) {
     DebugLog(L"Init content: " + std::to_wstring(init ? 1 : 0));
     DebugLog(L"DevListEmpty: " + std::to_wstring(DevListEmpty ? 1 : 0));
     if (DevListEmpty && !FScanThreadWork) StartWorker(TScanThread::kBuildDevList);
-    FBackupPage.Show(!DevListEmpty, FListGeneration);
+    BackupPage().Show(!DevListEmpty, FListGeneration);
   } else if (page == 2) {
-    FRequestPage.Show(init);
+    RequestPage().Show(init);
   } else if (page == 4) {
-    FToolsPage.Show(init);
+    ToolsPage().Show(init);
   } else if (page == 5) {
-    FSettingsPage.Show(init);
+    SettingsPage().Show(init);
   }
   static const int kPageIndex[6] = {0, 0, 1, 2, 3, 4};
   PgControl.SetActivePage(kPageIndex[page]);
-  if (page == 1 && subPage == 3) SetFocus(FResultsPage.Grid());
+  if (page == 1 && subPage == 3) SetFocus(ResultsPage().Grid());
 }
 
 bool TMainForm::StartWorker(const std::wstring& act) {
@@ -234,7 +300,7 @@ bool TMainForm::ScanNow() {
   EnableWindow(BtnLbSettings.Hwnd(), FALSE);
   BtnLbSettings.SetColor(kGrey);
   PgHeadInact = true;
-  FScanningPage.Prepare();
+  ScanningPage().Prepare();
   FCurrProgBg = false;
   StartScan();
   SetActivePage(1, 2, true);
@@ -328,7 +394,8 @@ void TMainForm::CountDone(TScanThread& t) {
     CurrSubPg = 2;
   }
   const bool scheduled = plan.AutoInstallTimer && !handOver && CheckScheduledInstall();
-  FResultsPage.Note().SetText(lang::Msg(FResultsNoteId));
+  // A results page not built yet takes the note when it is.
+  if (PageBuilt(TLazyPage::Results)) FResultsPage.Note().SetText(lang::Msg(FResultsNoteId));
   if (scheduled && offers > 0) SetTimer(Hwnd(), kAutoDrvInstallTimer, 1000, nullptr);
   else if (plan.AutoInstallTimer && !handOver) DebugLog(L"  TMainForm no saved offers: nothing to install");
   if (plan.AutoBackupTimer) SetTimer(Hwnd(), kAutoBackupTimer, 1000, nullptr);
@@ -339,7 +406,7 @@ void TMainForm::CountDone(TScanThread& t) {
   else SetActivePage(CurrPg, CurrSubPg, true);
 
   DebugLog(L"Set up active page success");
-  if (FNoSavedList && !RestoredFromTray) FTray.ShowBalloon(lang::Msg(L"strrsWarning"), FResultsPage.Note().Text());
+  if (FNoSavedList && !RestoredFromTray) FTray.ShowBalloon(lang::Msg(L"strrsWarning"), ResultsPage().Note().Text());
   if (FSplash) FSplash.reset();
   // Started in the notification area: nothing is on screen to need the pictures built so far.
   if (!plan.ShowWindow) ReleaseResourcePictures();
@@ -351,7 +418,7 @@ int TMainForm::RecountOffers() {
   for (const TDrvRec& d : FDrvList)
     if (!d.nDriverDate.empty() && !d.Hidden) ++offers;
   FSettings.odDrivers = offers;
-  FResultsPage.SetCount(offers);
+  if (PageBuilt(TLazyPage::Results)) FResultsPage.SetCount(offers);
   return offers;
 }
 
@@ -381,7 +448,7 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
   if (!interrupted) FSettings.LastScanDatei = LocalNowDateTime();
   SortDrvListByShowOrder(FDrvList);
   if (AnswerHeaderRead(t)) TakePhoneSupport(t.ServerAnswHeader);
-  FResultsPage.Count().SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
+  ResultsPage().Count().SetText(lang::Msg(L"strrsOutOfDateDriversFound") + L" " + std::to_wstring(FSettings.odDrivers));
   const bool visible = !FEnv.Switches.Ot && RestoredFromTray;
   if (!stopped && !t.SilentScan && visible && t.ErrCode != 9 && (t.ErrCode > 0 || raised)) {
     std::wstring message;
@@ -428,51 +495,51 @@ void TMainForm::ScanThreadDone(TScanThread& t) {
 void TMainForm::DevListThreadDone(TScanThread& t) {
   FScanThreadWork = false;
   if (t.Success && t.FatalError.empty()) DevListEmpty = false;
-  if (!DevListEmpty && !FExiting) FBackupPage.Fill(FListGeneration);
+  if (!DevListEmpty && !FExiting) BackupPage().Fill(FListGeneration);
 }
 
 // The scanning page as the scan engine sees it.
 std::wstring TMainForm::Text(const std::wstring& id) { return lang::Msg(id); }
 
 void TMainForm::ResetScanView(const std::wstring& status) {
-  FScanningPage.Grid().SetRowCount(0);
-  FScanningPage.Status().SetText(status);
+  ScanningPage().Grid().SetRowCount(0);
+  ScanningPage().Status().SetText(status);
 }
 
 void TMainForm::AddClassRow(int classPos, const std::wstring& className, const std::wstring& status) {
-  int row = FScanningPage.Grid().RowCount();
-  FScanningPage.Grid().SetRowCount(row + 1);
-  FScanningPage.Grid().SetCellText(0, row, className);
-  FScanningPage.Grid().SetCellObject(0, row, classPos);
-  FScanningPage.Grid().SetCellText(1, row, L"0");
-  FScanningPage.Grid().SetRow(row);
-  FScanningPage.Status().SetText(status);
+  int row = ScanningPage().Grid().RowCount();
+  ScanningPage().Grid().SetRowCount(row + 1);
+  ScanningPage().Grid().SetCellText(0, row, className);
+  ScanningPage().Grid().SetCellObject(0, row, classPos);
+  ScanningPage().Grid().SetCellText(1, row, L"0");
+  ScanningPage().Grid().SetRow(row);
+  ScanningPage().Status().SetText(status);
 }
 
 void TMainForm::ShowScanProgress(int curPercent, int totPercent, bool showCount, int count) {
-  FScanningPage.ClassGauge().SetValue(curPercent);
-  FScanningPage.TotalGauge().SetValue(totPercent);
-  int last = FScanningPage.Grid().RowCount() - 1;
+  ScanningPage().ClassGauge().SetValue(curPercent);
+  ScanningPage().TotalGauge().SetValue(totPercent);
+  int last = ScanningPage().Grid().RowCount() - 1;
   if (showCount && last >= 0) {
-    FScanningPage.Grid().SetCellText(1, last, std::to_wstring(count));
-    FScanningPage.Grid().InvalidateCell(1, last);
+    ScanningPage().Grid().SetCellText(1, last, std::to_wstring(count));
+    ScanningPage().Grid().InvalidateCell(1, last);
   }
 }
 
-void TMainForm::ShowStatusText(const std::wstring& text) { FScanningPage.Status().SetText(text); }
+void TMainForm::ShowStatusText(const std::wstring& text) { ScanningPage().Status().SetText(text); }
 
 void TMainForm::StartBusyProgress() {
-  FScanningPage.ClassGauge().SetTextFormat(L"");
+  ScanningPage().ClassGauge().SetTextFormat(L"");
   SetTimer(Hwnd(), kProgrTimer, 30, nullptr);
 }
 
 void TMainForm::StopBusyProgress() {
   KillTimer(Hwnd(), kProgrTimer);
   if (FCurrProgBg) {
-    FScanningPage.ClassGauge().SwapTextures();
+    ScanningPage().ClassGauge().SwapTextures();
     FCurrProgBg = false;
   }
-  FScanningPage.ClassGauge().SetTextFormat(L"%d%%");
+  ScanningPage().ClassGauge().SetTextFormat(L"%d%%");
 }
 
 void TMainForm::ShowWait() {
@@ -504,6 +571,7 @@ void TMainForm::OpenURL(const std::wstring& url) {
   if (IsWindowVisible(Hwnd())) StartForTheUser(url);
 }
 
+// Kept by the backup page whether or not it is built yet: the count brings them at the start.
 void TMainForm::SetClassImageList(TImageList list) { FBackupPage.SetClassImages(std::move(list)); }
 
 void TMainForm::AddClassIcon(TIcon icon) {

@@ -98,11 +98,11 @@ void TMainForm::ts7BtnRequestClick() {
   } undo{*this, started};
   PumpFor(500);
   TDrvReqData data;
-  data.Group = FRequestPage.Group();
-  data.Vendor = FRequestPage.Vendor();
-  data.Model = FRequestPage.Model();
-  data.OS = FRequestPage.Windows();
-  data.DescrLines = FRequestPage.DescriptionLines();
+  data.Group = RequestPage().Group();
+  data.Vendor = RequestPage().Vendor();
+  data.Model = RequestPage().Model();
+  data.OS = RequestPage().Windows();
+  data.DescrLines = RequestPage().DescriptionLines();
   const std::wstring descr = DelimitedText(data.DescrLines);
   if (data.Group.empty() || data.Vendor.empty() || data.Model.empty() || data.OS.empty() || descr.empty()) {
     ShowCommonError(lang::Msg(L"strrsFillAllFields"));
