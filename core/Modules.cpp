@@ -7,9 +7,9 @@
 #include "core/DelayLoad.h"
 #include "core/text/Convert.h"
 #include "core/win/ApiBinding.h"
-#include "core/win/DllSearch.h"
 #include "core/win/Error.h"
 #include "core/win/Handle.h"
+#include "core/win/Module.h"
 
 namespace zel {
 namespace {
@@ -50,6 +50,14 @@ void LogLoadError(const std::wstring& name) {
   SetLastError(code);
 }
 
+// The programs limit the loader's search to the system folder first thing (DllSearch.h) on
+// every system that has the call; asked here without making it, so that linking this file does
+// not change the search of a process that has not asked for it.
+static bool DllSearchCanBeLimited() {
+  using TSetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
+  return KernelEntry<TSetDefaultDllDirectories>("SetDefaultDllDirectories") != nullptr;
+}
+
 void LoadModules(const TModuleHooks& hooks, const wchar_t* restoreModule) {
   GHooks = hooks;
   // Where the loader's search is limited to the system folder, each delay-linked library loads
@@ -57,7 +65,7 @@ void LoadModules(const TModuleHooks& hooks, const wchar_t* restoreModule) {
   // for it. Where it is not (Windows XP, Vista and 7 without the loader update), a system DLL
   // that loads one of them by bare name would look in the program's folder first: there they
   // are all loaded from the system folder now, so such a load finds them in place.
-  if (!RestrictDllSearchToSystemFolder()) BindDelayLoadedModules();
+  if (!DllSearchCanBeLimited()) BindDelayLoadedModules();
   if (!GRestore) {
     GRestore = std::make_unique<TApiBinding>(
         restoreModule, std::vector<TApiBinding::TEntry>{{"SRSetRestorePointW", &GSetRestorePoint}});
