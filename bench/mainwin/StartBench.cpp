@@ -189,14 +189,25 @@ int wmain(int argc, wchar_t** argv) {
   // program held idle (ZEL_FLOOR_LIBRARIES) before its window, touching nothing else in them.
   if (!gModules.empty()) {
     SetEnvironmentVariableW(L"ZEL_FLOOR_LIBRARIES", gModules.c_str());
-    std::vector<double> libWs, libPriv;
+    std::vector<double> libWs, libPriv, libSplash, libWork;
     for (int i = 0; i < passes; ++i) {
       TRun l = RunOnce(floorExe, L"", false, 100 + i);
+      TRun lw = RunOnce(floorExe, L"--work", false, 100 + i);
+      if (lw.Overview >= 0) libWork.push_back(lw.Overview);
       if (!l.WorkingSet) continue;
+      if (l.Splash >= 0) libSplash.push_back(l.Splash);
       libWs.push_back(static_cast<double>(l.WorkingSet));
       libPriv.push_back(static_cast<double>(l.Private));
     }
     SetEnvironmentVariableW(L"ZEL_FLOOR_LIBRARIES", nullptr);
+    // The same floors paying for the libraries' loading too: how much of the start's gap is
+    // the loading of what the program links (Wine maps and starts each one) rather than its work.
+    if (!libSplash.empty() && !libWork.empty())
+      wprintf(L"floor loading the program's %d libraries: first paint %.3f s, with the walk and facts %.3f s; "
+              L"the program against it: splash %.2f, overview %.2f\n",
+              static_cast<int>(std::count(gModules.begin(), gModules.end(), L';')), Median(libSplash),
+              Median(libWork), Ratio(Median(zSplash), Median(libSplash)),
+              Ratio(Median(zOverview), Median(libWork)));
     if (!libWs.empty())
       wprintf(L"floor holding the program's %d libraries: working set %.1f MB, private bytes %.1f MB; "
               L"the program against it: ratio %.2f, %.2f\n",
