@@ -234,10 +234,15 @@ TEST_F(ShippedPrograms, APartnerToolIsDownloadedCheckedAndStarted) {
   Press(button);
   // The stub installer the service serves records itself as installed when it runs.
   EXPECT_TRUE(WaitFor(installed, 60000));
-  // The page reads the tool's state when it is shown.
-  ASSERT_TRUE(p.OpenPage(2, L"TabSheet7"));
-  ASSERT_TRUE(p.OpenPage(4, L"TabSheet3"));
-  EXPECT_NE(LabelTexts(page), statusBefore) << "the tool is not shown as installed";
+  // The page reads the tool's state each time it is shown; it is shown again until it tells,
+  // for a while (on a loaded machine one showing right after the record appeared still read
+  // "Not installed" once).
+  std::wstring statusAfter = statusBefore;
+  EXPECT_TRUE(WaitFor([&] {
+    if (!p.OpenPage(2, L"TabSheet7") || !p.OpenPage(4, L"TabSheet3")) return false;
+    statusAfter = LabelTexts(page);
+    return statusAfter != statusBefore;
+  }, 20000)) << "the tool is not shown as installed: " << WideToUtf8(statusAfter);
   Shot(p.Main(), L"tools");
 
   // What ran is what the program checked: the download matches the size and digest it carries.
