@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/win/Crypt.h"
-#include "tools/rescipher/Rc4Sha1.h"
+#include "core/formats/Rc4Sha1.h"
 
 namespace zel {
 namespace {
@@ -56,8 +56,8 @@ std::string CipherBytes(const std::string& data, const std::wstring& passPhrase)
   // build's tool enciphers the resources with (a test holds both against CryptoAPI). RC4 is
   // its own inverse.
   const std::string hashed(reinterpret_cast<const char*>(passPhrase.data()), passPhrase.size());
-  const std::array<uint8_t, 16> key = tool::BaseProviderRc4Key(tool::Sha1(hashed));
-  tool::TRc4 rc4(key.data(), key.size());
+  const std::array<uint8_t, 16> key = cipher::BaseProviderRc4Key(cipher::Sha1(hashed));
+  cipher::TRc4 rc4(key.data(), key.size());
   std::string out = data;
   rc4.Apply(out);
   return out;
@@ -86,8 +86,8 @@ std::string EncipherBytes(const std::string& data, const std::wstring& passPhras
 }
 
 std::wstring CipherPassPhrase(const std::string& bytes) {
-  const std::array<uint8_t, 20> digest = tool::Sha1(bytes);
-  const std::string hex = tool::HexUpper(digest.data(), digest.size());
+  const std::array<uint8_t, 20> digest = cipher::Sha1(bytes);
+  const std::string hex = cipher::HexUpper(digest.data(), digest.size());
   return std::wstring(hex.begin(), hex.end());
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Rc4Sha1.h"
+#include "core/formats/Rc4Sha1.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ void Expect(bool ok, const char* what) {
 }
 
 std::string Sha1Hex(const std::string& s) {
-  auto d = zel::tool::Sha1(s);
-  return zel::tool::HexUpper(d.data(), d.size());
+  auto d = zel::cipher::Sha1(s);
+  return zel::cipher::HexUpper(d.data(), d.size());
 }
 
 }  // namespace
@@ -33,15 +33,15 @@ int main() {
          "sha1 two blocks");
   // RC4 test vectors of RFC 6229 (key 0x0102030405, first 16 bytes of keystream).
   const uint8_t key[] = {1, 2, 3, 4, 5};
-  zel::tool::TRc4 rc4(key, sizeof(key));
+  zel::cipher::TRc4 rc4(key, sizeof(key));
   std::string zeros(16, '\0');
   rc4.Apply(zeros);
-  Expect(zel::tool::HexUpper(reinterpret_cast<const uint8_t*>(zeros.data()), 16) ==
+  Expect(zel::cipher::HexUpper(reinterpret_cast<const uint8_t*>(zeros.data()), 16) ==
              "B2396305F03DC027CCC3524A0A1118A8",
          "rc4 rfc6229 40-bit key");
   // Enciphering twice gives the input back.
   std::string text = "[main]\r\nAPI_HOST=x\r\n";
-  Expect(zel::tool::CipherResource("abcdefg", zel::tool::CipherResource("abcdefg", text)) == text,
+  Expect(zel::cipher::CipherResource("abcdefg", zel::cipher::CipherResource("abcdefg", text)) == text,
          "round trip");
   return failures == 0 ? 0 : 1;
 }

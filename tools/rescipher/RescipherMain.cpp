@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "Rc4Sha1.h"
+#include "core/formats/Rc4Sha1.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     std::cerr << "zel-rescipher: cannot read " << argv[2] << "\n";
     return 1;
   }
-  if (!WriteAll(argv[3], zel::tool::CipherResource(secret, data))) {
+  if (!WriteAll(argv[3], zel::cipher::CipherResource(secret, data))) {
     std::cerr << "zel-rescipher: cannot write " << argv[3] << "\n";
     return 1;
   }

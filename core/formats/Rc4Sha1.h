@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zel::tool {
+namespace zel::cipher {
 
 std::array<uint8_t, 20> Sha1(const std::string& bytes);
 std::string HexUpper(const uint8_t* data, size_t size);
@@ -30,4 +30,4 @@ class TRc4 {
 // data (a stream cipher: enciphering and deciphering are the same).
 std::string CipherResource(const std::string& secret, const std::string& data);
 
-}  // namespace zel::tool
+}  // namespace zel::cipher

@@ -1,9 +1,9 @@
-#include "Rc4Sha1.h"
+#include "core/formats/Rc4Sha1.h"
 
 #include <cstring>
 #include <utility>
 
-namespace zel::tool {
+namespace zel::cipher {
 namespace {
 
 uint32_t Rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
@@ -109,4 +109,4 @@ std::string CipherResource(const std::string& secret, const std::string& data) {
   return out;
 }
 
-}  // namespace zel::tool
+}  // namespace zel::cipher
