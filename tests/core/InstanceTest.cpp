@@ -107,7 +107,11 @@ TEST_F(SingleInstance, SecondStartRestoresMinimisedWindowAndEnds) {
   TApp first = StartApp(AppPath(), L"/min");
   HWND wnd = WaitMainWindow(first);
   ASSERT_NE(wnd, nullptr);
-  EXPECT_TRUE(IsIconic(wnd));
+  // The instance is published as the window is made, a moment before "/min" minimises it: the
+  // restore is only a restore once the window is down.
+  bool iconic = false;
+  for (int i = 0; i < 200 && !(iconic = IsIconic(wnd) != FALSE); ++i) Sleep(25);
+  EXPECT_TRUE(iconic);
   TApp second = StartApp(AppPath(), L"-AS");
   EXPECT_EQ(WaitExit(second), kHandedOver);
   EXPECT_FALSE(IsIconic(wnd));
